@@ -1,0 +1,8 @@
+#include "app/site.h"
+
+QString siteBase;
+
+QString SiteUrl(const QString &path)
+{
+    return QStringLiteral("https://") + siteBase + path;
+}

@@ -1,0 +1,118 @@
+#include "app/startup.h"
+
+#include "app/brand.h"
+#include "app/site.h"
+#include "app/stylesheet.h"
+#include "app/wdialog.h"
+#include "app/win.h"
+#include "store/settings.h"
+#include "store/store.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QIcon>
+#include <QListWidget>
+#include <QLocale>
+#include <QPalette>
+#include <QPointer>
+#include <QThread>
+#include <QTranslator>
+
+void PrepareProcess()
+{
+    QThread::currentThread()->setPriority(QThread::TimeCriticalPriority);
+    QCoreApplication::setAttribute(Qt::AA_EnableHighDpiScaling);
+    QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
+    QCoreApplication::setAttribute(Qt::AA_UseDesktopOpenGL);
+}
+
+QString SiteBaseFor(const QString &language)
+{
+    return QLatin1String(Brand::siteHost) + (QStringLiteral("/") + language).left(3).toLower();
+}
+
+QString ChooseLanguage(const QStringList &languages, const QString &preferred)
+{
+    QPointer<WDialog> dialog = new WDialog;
+    dialog->SetTitle(QLatin1String(Brand::appName) + QStringLiteral(" Language"));
+    auto *list = new QListWidget;
+    list->addItems(languages);
+    dialog->SetBody(list);
+
+    QString wanted = preferred;
+    if (wanted.isEmpty())
+        wanted = QLocale::languageToString(QLocale::system().language());
+    const auto matches = list->findItems(wanted, Qt::MatchExactly);
+    list->setCurrentRow(matches.isEmpty() ? 1 : list->row(matches.first()));
+
+    // The dialog may be deleted by its button before exec returns, so follow the choice as it changes.
+    QString chosen = list->currentItem() ? list->currentItem()->text() : QString();
+    QObject::connect(list, &QListWidget::currentTextChanged, [&chosen](const QString &text) { chosen = text; });
+    dialog->AddButton(QStringLiteral("Select"));
+    dialog->exec();  // Escape, the button or closing the window: the current row counts
+    delete dialog.data();
+    return chosen;
+}
+
+namespace {
+
+void RegisterFonts()
+{
+    for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf", ":/font/ft.ttf"})
+        QFontDatabase::addApplicationFont(QLatin1String(font));  // a missing font leaves Qt's default
+}
+
+int ShowFatalStoreDialog()
+{
+    WDialog dialog;
+    dialog.AddButton(QStringLiteral("Close APP"));
+    dialog.ShowMessage(QStringLiteral("DbErr."), false);
+    return dialog.exec();
+}
+
+void ChooseLanguageOnFirstRun()
+{
+    if (!gSettings->plang.isEmpty())
+        return;
+    const QStringList languages = QString::fromLatin1(Brand::languageList).split(QLatin1Char('&'));
+    if (languages.size() == 1)
+        gSettings->SetLanguage(languages.first());
+    else
+        gSettings->SetLanguage(ChooseLanguage(languages, QLatin1String(Brand::defaultLanguage)));
+}
+
+}  // namespace
+
+int RunApplication(QApplication &app)
+{
+    RegisterFonts();
+    QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
+    QCoreApplication::setApplicationName(QLatin1String(Brand::appName));
+    QCoreApplication::setApplicationVersion(QLatin1String(Brand::appVersion));
+    QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon")));
+
+    QPalette palette = QApplication::palette();
+    palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(0, 0, 0, 0), Qt::SolidPattern));
+    QApplication::setPalette(palette);
+    app.setStyleSheet(AppStyleSheet());
+
+    if (!OpenStore())
+        return ShowFatalStoreDialog();
+
+    gSettings = new Settings;  // lives for the whole process
+    ChooseLanguageOnFirstRun();
+    siteBase = SiteBaseFor(gSettings->plang);
+
+    QTranslator translator;
+    translator.load(QStringLiteral(":/qm/") + gSettings->plang + QStringLiteral(".qm"));
+    QCoreApplication::installTranslator(&translator);
+    gSettings->ltr = QCoreApplication::translate("QObject", "direction") == QLatin1String("ltr");
+
+    int result;
+    {
+        Win win;
+        result = app.exec();
+    }
+    QCoreApplication::removeTranslator(&translator);
+    return result;
+}

@@ -1,0 +1,14 @@
+#pragma once
+#include <QString>
+
+// The store: one SQLite file, "qv5.db" in the per-user local data folder, on the default connection.
+// GUI thread only.
+
+// Opens or creates the store, importing an older "qv.db" once. False only when the file cannot be opened.
+bool OpenStore();
+
+// The folder that holds the store ($XDG_DATA_HOME/Lumora on Linux).
+QString StoreFolder();
+
+// Closes the store, deletes its file, starts a fresh instance of the program and quits this one.
+void ResetStore();
