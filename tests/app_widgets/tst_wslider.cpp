@@ -1,0 +1,213 @@
+// Position slider: bar colours, chapter gaps, clicks limited to the available part, chapter tool tips.
+#include "app/brand.h"
+#include "app/wslider.h"
+
+#include <QHelpEvent>
+#include <QSignalSpy>
+#include <QToolTip>
+#include <QtTest>
+
+namespace {
+
+const QColor track(0x55, 0x55, 0x55);
+const QColor availableColour(0xCC, 0xCC, 0xCC);
+const QColor played(QLatin1String(Brand::accentColor));
+
+QImage Render(WSlider &slider)
+{
+    QImage image(slider.size(), QImage::Format_ARGB32);
+    image.fill(Qt::transparent);
+    slider.render(&image, QPoint(), QRegion(), QWidget::RenderFlags());
+    return image;
+}
+
+// Columns of the bar row that are left empty.
+QList<int> EmptyColumns(const QImage &image, int row, int from, int to)
+{
+    QList<int> empty;
+    for (int x = from; x <= to; ++x)
+        if (image.pixelColor(x, row).alpha() == 0)
+            empty << x;
+    return empty;
+}
+
+}  // namespace
+
+class TestWSlider : public QObject {
+    Q_OBJECT
+private slots:
+    void chapterGaps();
+    void barColours_data();
+    void barColours();
+    void availableFraction();
+    void clickBeyondAvailableIgnored();
+    void clickInsideAvailableJumps();
+    void dragStopsAtAvailable();
+    void chapterTitles_data();
+    void chapterTitles();
+    void toolTipEvent();
+};
+
+void TestWSlider::chapterGaps()
+{
+    WSlider slider(0, 100, 0);
+    slider.setFixedSize(200, 12);
+    slider.SetChapters({{QStringLiteral("Intro"), 30}, {QStringLiteral("Setup"), 60}});
+    const QImage image = Render(slider);
+    // Bar rows 5 and 6 of a 12-pixel widget; columns 0 to 20 hold the handle at value 0.
+    for (int row : {5, 6})
+        QCOMPARE(EmptyColumns(image, row, 20, 199), (QList<int>{59, 60, 119, 120}));
+    QCOMPARE(image.pixelColor(58, 5), availableColour);
+    QCOMPARE(image.pixelColor(61, 6), availableColour);
+    QCOMPARE(image.pixelColor(199, 5), availableColour);
+    // Only two rows make the bar.
+    QCOMPARE(EmptyColumns(image, 4, 20, 199).size(), 180);
+    QCOMPARE(EmptyColumns(image, 7, 20, 199).size(), 180);
+}
+
+void TestWSlider::barColours_data()
+{
+    QTest::addColumn<int>("value");
+    QTest::addColumn<double>("availableUnits");
+    QTest::addColumn<int>("column");
+    QTest::addColumn<QColor>("colour");
+    // 100 units on 200 pixels; value 80 puts the handle near column 160, away from the probes.
+    QTest::newRow("played") << 80 << 90.0 << 10 << played;
+    QTest::newRow("played end") << 80 << 90.0 << 140 << played;
+    QTest::newRow("available") << 20 << 50.0 << 70 << availableColour;
+    QTest::newRow("available end") << 20 << 50.0 << 99 << availableColour;
+    QTest::newRow("track") << 20 << 50.0 << 100 << track;
+    QTest::newRow("track far") << 20 << 50.0 << 190 << track;
+    QTest::newRow("nothing available") << 80 << 0.0 << 100 << played;
+}
+
+void TestWSlider::barColours()
+{
+    QFETCH(int, value);
+    QFETCH(double, availableUnits);
+    QFETCH(int, column);
+    QFETCH(QColor, colour);
+    WSlider slider(0, 100, value);
+    slider.setFixedSize(200, 12);
+    slider.SetAvailable(availableUnits);
+    QCOMPARE(Render(slider).pixelColor(column, 6), colour);
+}
+
+void TestWSlider::availableFraction()
+{
+    WSlider slider(0, 200, 0);
+    QCOMPARE(slider.AvailableFraction(), 1.0);
+    slider.SetAvailable(50);
+    QCOMPARE(slider.AvailableFraction(), 0.25);
+    WSlider empty(0, 0, 0);
+    empty.SetAvailable(10);
+    QCOMPARE(empty.AvailableFraction(), 0.0);
+    empty.setFixedSize(100, 12);
+    QVERIFY(!Render(empty).isNull());
+}
+
+void TestWSlider::clickBeyondAvailableIgnored()
+{
+    WSlider slider(0, 100, 0);
+    slider.setFixedSize(200, 12);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    slider.SetAvailable(25);
+    QSignalSpy moved(&slider, &QSlider::valueChanged);
+    QSignalSpy pressed(&slider, &QSlider::sliderPressed);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(150, 6));
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(50, 6));  // exactly at w * F
+    QCOMPARE(slider.value(), 0);
+    QCOMPARE(moved.count(), 0);
+    QCOMPARE(pressed.count(), 0);
+}
+
+void TestWSlider::clickInsideAvailableJumps()
+{
+    WSlider slider(0, 100, 0);
+    slider.setFixedSize(200, 12);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    slider.SetAvailable(25);
+    QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(40, 6));
+    // The value jumps straight towards the click (about 20 of 100), not by a page step.
+    QVERIFY2(slider.value() >= 15 && slider.value() <= 22, qPrintable(QString::number(slider.value())));
+}
+
+void TestWSlider::dragStopsAtAvailable()
+{
+    WSlider slider(0, 100, 0);
+    slider.setFixedSize(200, 12);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+    slider.SetAvailable(25);
+    QSignalSpy moved(&slider, &QSlider::sliderMoved);
+    QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(2, 6));
+    for (int x = 10; x <= 199; x += 10)
+        QTest::mouseMove(&slider, QPoint(x, 6));
+    QTest::mouseMove(&slider, QPoint(199, 6));
+    const int atEnd = slider.value();
+    QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(199, 6));
+    QVERIFY(moved.count() > 0);
+    // The handle follows to a quarter and no further; the same as dragging to column 50 itself.
+    QVERIFY2(atEnd > 15 && atEnd <= 25, qPrintable(QString::number(atEnd)));
+
+    WSlider reference(0, 100, 0);
+    reference.setFixedSize(200, 12);
+    reference.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&reference));
+    QTest::mousePress(&reference, Qt::LeftButton, {}, QPoint(2, 6));
+    QTest::mouseMove(&reference, QPoint(50, 6));
+    QCOMPARE(reference.value(), atEnd);
+    QTest::mouseMove(&reference, QPoint(199, 6));
+    QVERIFY(reference.value() > 90);
+    QTest::mouseRelease(&reference, Qt::LeftButton, {}, QPoint(199, 6));
+}
+
+void TestWSlider::chapterTitles_data()
+{
+    QTest::addColumn<int>("x");
+    QTest::addColumn<QString>("title");
+    // Marks at 0, 30 and 60 of 100 on 201 pixels: columns 0, 60 and 120.
+    QTest::newRow("first column") << 0 << "Intro";
+    QTest::newRow("just before second") << 59 << "Intro";
+    QTest::newRow("on second") << 60 << "Setup";
+    QTest::newRow("on third") << 120 << "Wrap-up";
+    QTest::newRow("far right") << 200 << "Wrap-up";
+}
+
+void TestWSlider::chapterTitles()
+{
+    QFETCH(int, x);
+    QFETCH(QString, title);
+    WSlider slider(0, 100, 0);
+    slider.setFixedSize(201, 12);
+    slider.SetChapters({{QStringLiteral("Intro"), 0}, {QStringLiteral("Setup"), 30}, {QStringLiteral("Wrap-up"), 60}});
+    QCOMPARE(slider.ChapterTitleAt(x), title);
+}
+
+void TestWSlider::toolTipEvent()
+{
+    WSlider slider(0, 100, 0);
+    slider.setFixedSize(201, 12);
+    slider.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&slider));
+
+    // Without marks the slider's own tool tip handling applies.
+    slider.setToolTip(QStringLiteral("own"));
+    QHelpEvent plain(QEvent::ToolTip, QPoint(100, 6), slider.mapToGlobal(QPoint(100, 6)));
+    QCoreApplication::sendEvent(&slider, &plain);
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("own"));
+    QToolTip::hideText();
+
+    slider.SetChapters({{QStringLiteral("Setup"), 30}, {QStringLiteral("Wrap-up"), 60}});
+    QHelpEvent before(QEvent::ToolTip, QPoint(10, 6), slider.mapToGlobal(QPoint(10, 6)));
+    QVERIFY(QCoreApplication::sendEvent(&slider, &before));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral(" "));
+    QHelpEvent inSecond(QEvent::ToolTip, QPoint(150, 6), slider.mapToGlobal(QPoint(150, 6)));
+    QVERIFY(QCoreApplication::sendEvent(&slider, &inSecond));
+    QTRY_COMPARE(QToolTip::text(), QStringLiteral("Wrap-up"));
+}
+
+QTEST_MAIN(TestWSlider)
+#include "tst_wslider.moc"
