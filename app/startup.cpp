@@ -70,18 +70,12 @@ int ShowFatalStoreDialog()
     return dialog.exec();
 }
 
-void ChooseLanguageOnFirstRun()
-{
-    if (!gSettings->plang.isEmpty())
-        return;
-    const QStringList languages = QString::fromLatin1(Brand::languageList).split(QLatin1Char('&'));
-    if (languages.size() == 1)
-        gSettings->SetLanguage(languages.first());
-    else
-        gSettings->SetLanguage(ChooseLanguage(languages, QLatin1String(Brand::defaultLanguage)));
-}
-
 }  // namespace
+
+QString FirstRunLanguage(const QStringList &languages, const QString &preferred)
+{
+    return languages.size() == 1 ? languages.first() : ChooseLanguage(languages, preferred);
+}
 
 int RunApplication(QApplication &app)
 {
@@ -100,7 +94,9 @@ int RunApplication(QApplication &app)
         return ShowFatalStoreDialog();
 
     gSettings = new Settings;  // lives for the whole process
-    ChooseLanguageOnFirstRun();
+    if (gSettings->plang.isEmpty())
+        gSettings->SetLanguage(FirstRunLanguage(QString::fromLatin1(Brand::languageList).split(QLatin1Char('&')),
+                                                QLatin1String(Brand::defaultLanguage)));
     siteBase = SiteBaseFor(gSettings->plang);
 
     QTranslator translator;

@@ -11,5 +11,8 @@ int RunApplication(QApplication &app);
 // The first-run language chooser (untranslated, modal). Returns the chosen entry of languages.
 QString ChooseLanguage(const QStringList &languages, const QString &preferred);
 
+// The language of a first run: the only entry of the list, or the chooser's answer when there are more.
+QString FirstRunLanguage(const QStringList &languages, const QString &preferred);
+
 // siteHost + "/" + the first two letters of the language, lower-cased.
 QString SiteBaseFor(const QString &language);

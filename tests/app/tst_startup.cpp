@@ -1,0 +1,239 @@
+#include "app/brand.h"
+#include "app/site.h"
+#include "app/startup.h"
+#include "app/wdialog.h"
+#include "app/win.h"
+#include "store/settings.h"
+#include "tests/common/tempstore.h"
+
+#include <QFile>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+QList<QTimer *> watchers;  // pollers of the running test; stopped after each test
+
+// Runs act on the first modal dialog that appears (polling, so it works inside the dialog's own loop).
+void OnModal(std::function<void(WDialog *)> act)
+{
+    auto *timer = new QTimer;
+    watchers << timer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, act] {
+        if (auto *dialog = qobject_cast<WDialog *>(QApplication::activeModalWidget())) {
+            timer->stop();
+            act(dialog);
+        }
+    });
+    timer->start();
+}
+
+// Closes the main window as soon as it shows, noting whether one was built.
+void CloseWinWhenShown(bool *seen)
+{
+    auto *timer = new QTimer;
+    watchers << timer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [timer, seen] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *win = qobject_cast<Win *>(w); win && win->isVisible()) {
+                *seen = true;
+                timer->stop();
+                win->close();
+            }
+    });
+    timer->start();
+}
+
+void PressEscape(WDialog *dialog)
+{
+    QTest::keyClick(dialog, Qt::Key_Escape);
+}
+
+QString StoredLanguage()
+{
+    QSqlQuery q(QStringLiteral("SELECT val FROM configs WHERE key='plang'"));
+    return q.next() ? QString::fromUtf8(q.value(0).toByteArray()) : QString();
+}
+
+}  // namespace
+
+class TestStartup : public QObject {
+    Q_OBJECT
+private slots:
+    void cleanup()
+    {
+        qDeleteAll(watchers);
+        watchers.clear();
+    }
+    void siteBaseFollowsLanguage_data();
+    void siteBaseFollowsLanguage();
+    void chooserPreselection_data();
+    void chooserPreselection();
+    void chooserButtonTakesSelectedRow();
+    void singleLanguageNeedsNoChooser();
+    void firstRunAsksAndStoresLanguage();
+    void storedLanguageDecidesDirection_data();
+    void storedLanguageDecidesDirection();
+    void unopenableStoreEndsInFatalDialog();
+};
+
+void TestStartup::siteBaseFollowsLanguage_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("suffix");
+    QTest::newRow("English") << "English" << "/en";
+    QTest::newRow("Farsi") << "Farsi" << "/fa";
+    QTest::newRow("Arabic") << "Arabic" << "/ar";
+    QTest::newRow("Kurdi") << "Kurdi" << "/ku";
+}
+
+void TestStartup::siteBaseFollowsLanguage()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, suffix);
+    QCOMPARE(SiteBaseFor(language), QLatin1String(Brand::siteHost) + suffix);
+}
+
+void TestStartup::chooserPreselection_data()
+{
+    QTest::addColumn<QString>("preferred");
+    QTest::addColumn<QString>("chosen");
+    QTest::newRow("build default fa matches no row") << "fa" << "Farsi";
+    QTest::newRow("exact name") << "English" << "English";
+    QTest::newRow("no default, C locale") << "" << "Farsi";
+}
+
+void TestStartup::chooserPreselection()
+{
+    QFETCH(QString, preferred);
+    QFETCH(QString, chosen);
+    QStringList rows;
+    QString title;
+    OnModal([&](WDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        for (int i = 0; list && i < list->count(); ++i)
+            rows << list->item(i)->text();
+        title = dialog->findChild<QLabel *>("head")->text();
+        PressEscape(dialog);
+    });
+    QCOMPARE(ChooseLanguage({"English", "Farsi"}, preferred), chosen);
+    QCOMPARE(rows, QStringList({"English", "Farsi"}));
+    QCOMPARE(title, QStringLiteral("Lumora Language"));
+}
+
+void TestStartup::chooserButtonTakesSelectedRow()
+{
+    OnModal([](WDialog *dialog) {
+        auto *list = dialog->findChild<QListWidget *>();
+        list->setCurrentRow(0);
+        auto *select = dialog->findChild<QPushButton *>();
+        QCOMPARE(select->text(), QStringLiteral("Select"));
+        QTest::mouseClick(select, Qt::LeftButton);
+    });
+    QCOMPARE(ChooseLanguage({"English", "Farsi"}, "fa"), QStringLiteral("English"));
+}
+
+void TestStartup::singleLanguageNeedsNoChooser()
+{
+    bool asked = false;
+    OnModal([&](WDialog *dialog) {
+        asked = true;
+        PressEscape(dialog);
+    });
+    QCOMPARE(FirstRunLanguage({"English"}, "fa"), QStringLiteral("English"));
+    QTest::qWait(100);
+    QVERIFY(!asked);
+}
+
+void TestStartup::firstRunAsksAndStoresLanguage()
+{
+    TempStore store;
+    bool asked = false;
+    bool winShown = false;
+    OnModal([&](WDialog *dialog) {
+        asked = true;
+        PressEscape(dialog);  // closing the chooser still stores the current row
+    });
+    CloseWinWhenShown(&winShown);
+    QCOMPARE(RunApplication(*qApp), 0);
+    QVERIFY(asked);
+    QVERIFY(winShown);
+    QCOMPARE(gSettings->plang, QStringLiteral("Farsi"));
+    QCOMPARE(StoredLanguage(), QStringLiteral("Farsi"));
+    QVERIFY(siteBase.endsWith("/fa"));
+    QVERIFY(!gSettings->ltr);
+    QVERIFY(qApp->styleSheet().contains("WSide { background: #00736d }"));
+    QCOMPARE(QApplication::palette().brush(QPalette::Disabled, QPalette::Light).color().alpha(), 0);
+    QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Lumora"));
+    QCOMPARE(QCoreApplication::applicationVersion(), QStringLiteral("5.3.3.33"));
+}
+
+void TestStartup::storedLanguageDecidesDirection_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<bool>("ltr");
+    QTest::newRow("English") << "English" << true;
+    QTest::newRow("Farsi") << "Farsi" << false;
+    QTest::newRow("Arabic has no direction entry") << "Arabic" << false;
+}
+
+void TestStartup::storedLanguageDecidesDirection()
+{
+    QFETCH(QString, language);
+    QFETCH(bool, ltr);
+    TempStore store;
+    QVERIFY(store.Open());
+    gSettings->SetLanguage(language);
+    CloseDefaultStore();
+
+    bool asked = false;
+    bool winShown = false;
+    OnModal([&](WDialog *dialog) {
+        asked = true;
+        PressEscape(dialog);
+    });
+    CloseWinWhenShown(&winShown);
+    QCOMPARE(RunApplication(*qApp), 0);
+    QVERIFY(!asked);
+    QVERIFY(winShown);
+    QCOMPARE(gSettings->plang, language);
+    QCOMPARE(gSettings->ltr, ltr);
+    QCOMPARE(siteBase, SiteBaseFor(language));
+}
+
+void TestStartup::unopenableStoreEndsInFatalDialog()
+{
+    TempStore store;
+    QFile blocker(store.storeFolder());  // a plain file where the data folder should be
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+
+    QString message;
+    QString button;
+    OnModal([&](WDialog *dialog) {
+        for (auto *label : dialog->findChildren<QLabel *>())
+            if (label->isVisible())
+                message = label->text();
+        auto *close = dialog->findChild<QPushButton *>();
+        button = close->text();
+        QTest::mouseClick(close, Qt::LeftButton);
+    });
+    bool winShown = false;
+    CloseWinWhenShown(&winShown);
+    QCOMPARE(RunApplication(*qApp), int(QDialog::Rejected));
+    QCOMPARE(message, QStringLiteral("<div>DbErr.</div>"));
+    QCOMPARE(button, QStringLiteral("Close APP"));
+    QTest::qWait(100);
+    QVERIFY(!winShown);
+    QVERIFY(!gSettings);  // settings are not loaded on this path
+}
+
+QTEST_MAIN(TestStartup)
+#include "tst_startup.moc"
