@@ -1,0 +1,106 @@
+#pragma once
+#include "player/av.h"
+#include "player/bytereader.h"
+#include "player/mediafile.h"
+#include "player/mediaref.h"
+#include "player/playerror.h"
+
+#include <QString>
+#include <QThread>
+#include <atomic>
+#include <memory>
+
+class Fetcher;
+class WMedia;
+
+// The playback engine: opens one media item at a time on its own thread (the object is moved to itself,
+// so queued calls run there). Control operations are called on the GUI thread and work through the
+// plain fields below, each value written before its flag; the decoder thread polls them.
+class Decoder : public QThread {
+    Q_OBJECT
+public:
+    explicit Decoder(QObject *parent = nullptr);
+    ~Decoder() override;
+
+    // GUI thread, while no item plays.
+    void SetContext(const QString &courseFolder, const QString &pathPrefix);
+    // Replaces the source that completes media files (the delivery fetcher). GUI thread, before the first
+    // Open; made with File().
+    void SetFetcher(std::unique_ptr<Fetcher> source);
+    MediaFile &File() { return file; }
+
+    // GUI thread: queues the item with its remembered position (when "Continue Playback" is on).
+    void Open(const MediaRef &media);
+    // GUI thread: ends the current item; with join also the decoder thread (program exit).
+    void Stop(bool join);
+    // GUI thread: the position stored for the item when it was last closed, 0 without one.
+    static int RememberedSecond(const QByteArray &mid);
+
+    // Any thread (the fetcher calls it after every write): seconds of media on disk; emits Downloading
+    // when that grows. -1 while no item is opened.
+    int AvailableSeconds();
+
+    // Decoder thread, once the item's streams are set up: seek to the remembered position when that
+    // much is on disk and more than 30 seconds remain.
+    void Resume(int second);
+
+    // Decoder thread: opens the file, the container and the streams of one item. Ends with an
+    // Error (unless stopped) and everything closed, or with the input ready in Input().
+    void PlayItem(const MediaRef &media, int resume);
+
+    // Decoder thread (or any thread while no PlayItem runs).
+    AVFormatContext *Input() const { return input.get(); }
+    const ByteReader &Reader() const { return reader; }
+    int ResumeSecond() const { return resumeSecond; }
+
+    // Control fields: written by the GUI thread, polled by the decoder thread.
+    std::atomic<bool> stop{true};
+    std::atomic<bool> opened{false};
+    std::atomic<bool> seekPending{false};
+    std::atomic<bool> seeked{false};
+    std::atomic<bool> sizePending{false};
+    std::atomic<bool> ratePending{false};
+    std::atomic<bool> gainPending{false};
+    std::atomic<double> rate{1.0};
+    std::atomic<double> gain{1.0};
+    std::atomic<int> seekTarget{0};
+    std::atomic<int> seekFlags{0};
+    std::atomic<int> surfaceWidth{0};
+    std::atomic<int> surfaceHeight{0};
+    std::atomic<int> pendingOpens{0};  // GUI thread increments, decoder thread decrements
+
+    // State of the current item: written by the decoder thread; the atomics are read by any thread.
+    std::atomic<int> durationSeconds{-1};
+    std::atomic<int> available{-1};
+    int formatVersion = 0;
+    double frameCounter = 0;
+    int lastSecond = -1;
+    int lastOverlaySecond = -1;
+
+signals:
+    void Started(WMedia *media, int width, int height);
+    void Downloading(int seconds);
+    void Loading(double fraction, const QString &message = QString());
+    void Playing(int second, bool seeked = false);
+    void Paint(AVFrame *frame);  // the receiver owns the frame
+    void Error(int code, int value = 0, const QString &message = QString());
+
+private:
+    void ResetItem();
+    void OpenItem(const MediaRef &media);
+    void WaitForHeader();
+    void ReadHeader(qint64 containerSize);
+    void OpenContainer();
+    EX ReaderFailure(int code, int value) const;
+    void CloseItem();
+
+    QString courseFolder;  // GUI thread
+    QString itemFolder;    // decoder thread: the course folder when the item was queued
+
+    MediaFile file;
+    std::unique_ptr<Fetcher> fetcher;
+    ByteReader reader;
+    av::Input input;       // closed before the reader's I/O context goes
+    int resumeSecond = 0;  // where the opened item is to resume
+    std::atomic<uint32_t> searchCache{0};  // AvailableSeconds: audio entry to start from
+};

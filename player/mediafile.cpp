@@ -1,0 +1,53 @@
+#include "player/mediafile.h"
+
+#include <QMutexLocker>
+
+bool MediaFile::Open(const QString &path)
+{
+    QMutexLocker locker(&lock);
+    file.close();
+    file.setFileName(path);
+    return file.open(QIODevice::ReadWrite);
+}
+
+void MediaFile::Close()
+{
+    QMutexLocker locker(&lock);
+    file.close();
+}
+
+bool MediaFile::IsOpen() const { return file.isOpen(); }
+
+QString MediaFile::Path() const { return file.fileName(); }
+
+qint64 MediaFile::ReadAt(qint64 position, char *data, qint64 size)
+{
+    QMutexLocker locker(&lock);
+    if (!file.seek(position))
+        return -1;
+    return file.read(data, size);
+}
+
+bool MediaFile::WriteAt(qint64 position, const char *data, qint64 size)
+{
+    QMutexLocker locker(&lock);
+    return file.seek(position) && file.write(data, size) == size && file.flush();
+}
+
+bool MediaFile::Truncate()
+{
+    QMutexLocker locker(&lock);
+    return file.resize(0);
+}
+
+qint64 MediaFile::Length()
+{
+    QMutexLocker locker(&lock);
+    return file.size();
+}
+
+int MediaFile::Error()
+{
+    QMutexLocker locker(&lock);
+    return file.error();
+}
