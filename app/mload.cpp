@@ -36,7 +36,7 @@ MLoad::MLoad(QWidget *parent) : QFrame(parent)
     column->setSpacing(15);
     column->addStretch();
     column->addWidget(spinner, 0, Qt::AlignCenter);
-    column->addWidget(message, 0, Qt::AlignCenter);
+    column->addWidget(message);  // full width; the text itself is centred
     column->addWidget(help);
     column->addStretch();
     hide();

@@ -222,12 +222,19 @@ void TestMError::iconSize()
 {
     MError overlay;
     overlay.Show(11, 1, QString());
-    const QPixmap *pixmap = overlay.IconLabel()->pixmap();
-    QVERIFY(pixmap);
-    QCOMPARE(pixmap->size() / pixmap->devicePixelRatio(), QSize(80, 80));
-    // Whether or not the picture exists, the overlay stays usable.
+    const QPixmap pixmap = overlay.IconLabel()->pixmap(Qt::ReturnByValue);
+    QCOMPARE(pixmap.size() / pixmap.devicePixelRatio(), QSize(80, 80));
+    // Whether or not the pictures exist, the overlay stays usable; when they do, the notice looks different.
+    const QImage error = pixmap.toImage();
     if (!QFile::exists(QString::fromLatin1(errorIcon)))
-        QCOMPARE(pixmap->toImage().pixelColor(40, 40).alpha(), 0);
+        QCOMPARE(error.pixelColor(40, 40).alpha(), 0);
+    overlay.Show(1, 0, QString());
+    const QImage notice = overlay.IconLabel()->pixmap(Qt::ReturnByValue).toImage();
+    QCOMPARE(notice.size(), error.size());
+    if (QFile::exists(QString::fromLatin1(errorIcon)) && QFile::exists(QString::fromLatin1(noticeIcon))) {
+        QVERIFY(error.pixelColor(error.width() / 2, error.height() / 4).alpha() > 0);
+        QVERIFY(notice != error);
+    }
 }
 
 QTEST_MAIN(TestMError)

@@ -1,5 +1,6 @@
 // Position slider: bar colours, chapter gaps, clicks limited to the available part, chapter tool tips.
 #include "app/brand.h"
+#include "app/stylesheet.h"
 #include "app/wslider.h"
 
 #include <QHelpEvent>
@@ -31,17 +32,46 @@ QList<int> EmptyColumns(const QImage &image, int row, int from, int to)
     return empty;
 }
 
+// A move with the left button held, as the window system delivers it during a drag.
+void DragTo(QWidget &widget, QPoint pos)
+{
+    QMouseEvent move(QEvent::MouseMove, pos, widget.mapToGlobal(pos), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&widget, &move);
+}
+
+// Runs a test row under the application's own style sheet (thin bar, zero-width handle) or Qt's plain style.
+class StyleScope {
+public:
+    explicit StyleScope(bool styled)
+    {
+        if (styled)
+            qApp->setStyleSheet(AppStyleSheet());
+    }
+    ~StyleScope() { qApp->setStyleSheet(QString()); }
+};
+
+void AddStyleRows()
+{
+    QTest::addColumn<bool>("styled");
+    QTest::newRow("plain style") << false;
+    QTest::newRow("application style sheet") << true;
+}
+
 }  // namespace
 
 class TestWSlider : public QObject {
     Q_OBJECT
 private slots:
+    void chapterGaps_data() { AddStyleRows(); }
     void chapterGaps();
     void barColours_data();
     void barColours();
     void availableFraction();
+    void clickBeyondAvailableIgnored_data() { AddStyleRows(); }
     void clickBeyondAvailableIgnored();
+    void clickInsideAvailableJumps_data() { AddStyleRows(); }
     void clickInsideAvailableJumps();
+    void dragStopsAtAvailable_data() { AddStyleRows(); }
     void dragStopsAtAvailable();
     void chapterTitles_data();
     void chapterTitles();
@@ -50,6 +80,8 @@ private slots:
 
 void TestWSlider::chapterGaps()
 {
+    QFETCH(bool, styled);
+    StyleScope scope(styled);
     WSlider slider(0, 100, 0);
     slider.setFixedSize(200, 12);
     slider.SetChapters({{QStringLiteral("Intro"), 30}, {QStringLiteral("Setup"), 60}});
@@ -90,7 +122,11 @@ void TestWSlider::barColours()
     WSlider slider(0, 100, value);
     slider.setFixedSize(200, 12);
     slider.SetAvailable(availableUnits);
-    QCOMPARE(Render(slider).pixelColor(column, 6), colour);
+    const QImage image = Render(slider);
+    QCOMPARE(image.pixelColor(column, 5), colour);
+    QCOMPARE(image.pixelColor(column, 6), colour);
+    QCOMPARE(image.pixelColor(column, 4).alpha(), 0);
+    QCOMPARE(image.pixelColor(column, 7).alpha(), 0);
 }
 
 void TestWSlider::availableFraction()
@@ -108,6 +144,8 @@ void TestWSlider::availableFraction()
 
 void TestWSlider::clickBeyondAvailableIgnored()
 {
+    QFETCH(bool, styled);
+    StyleScope scope(styled);
     WSlider slider(0, 100, 0);
     slider.setFixedSize(200, 12);
     slider.show();
@@ -124,18 +162,26 @@ void TestWSlider::clickBeyondAvailableIgnored()
 
 void TestWSlider::clickInsideAvailableJumps()
 {
+    QFETCH(bool, styled);
+    StyleScope scope(styled);
     WSlider slider(0, 100, 0);
     slider.setFixedSize(200, 12);
     slider.show();
     QVERIFY(QTest::qWaitForWindowExposed(&slider));
     slider.SetAvailable(25);
     QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(40, 6));
-    // The value jumps straight towards the click (about 20 of 100), not by a page step.
-    QVERIFY2(slider.value() >= 15 && slider.value() <= 22, qPrintable(QString::number(slider.value())));
+    // The value jumps straight to the click (20 of 100), not by a page step; Qt's plain style keeps a
+    // handle-wide margin at both ends, so there it lands near 20.
+    if (styled)
+        QCOMPARE(slider.value(), 20);
+    else
+        QVERIFY2(slider.value() >= 15 && slider.value() <= 22, qPrintable(QString::number(slider.value())));
 }
 
 void TestWSlider::dragStopsAtAvailable()
 {
+    QFETCH(bool, styled);
+    StyleScope scope(styled);
     WSlider slider(0, 100, 0);
     slider.setFixedSize(200, 12);
     slider.show();
@@ -144,22 +190,26 @@ void TestWSlider::dragStopsAtAvailable()
     QSignalSpy moved(&slider, &QSlider::sliderMoved);
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(2, 6));
     for (int x = 10; x <= 199; x += 10)
-        QTest::mouseMove(&slider, QPoint(x, 6));
-    QTest::mouseMove(&slider, QPoint(199, 6));
+        DragTo(slider, QPoint(x, 6));
+    DragTo(slider, QPoint(199, 6));
     const int atEnd = slider.value();
     QTest::mouseRelease(&slider, Qt::LeftButton, {}, QPoint(199, 6));
     QVERIFY(moved.count() > 0);
     // The handle follows to a quarter and no further; the same as dragging to column 50 itself.
-    QVERIFY2(atEnd > 15 && atEnd <= 25, qPrintable(QString::number(atEnd)));
+    if (styled)
+        QCOMPARE(atEnd, 25);
+    else
+        QVERIFY2(atEnd >= 20 && atEnd <= 30, qPrintable(QString::number(atEnd)));
+    QCOMPARE(slider.value(), atEnd);
 
     WSlider reference(0, 100, 0);
     reference.setFixedSize(200, 12);
     reference.show();
     QVERIFY(QTest::qWaitForWindowExposed(&reference));
     QTest::mousePress(&reference, Qt::LeftButton, {}, QPoint(2, 6));
-    QTest::mouseMove(&reference, QPoint(50, 6));
+    DragTo(reference, QPoint(50, 6));
     QCOMPARE(reference.value(), atEnd);
-    QTest::mouseMove(&reference, QPoint(199, 6));
+    DragTo(reference, QPoint(199, 6));
     QVERIFY(reference.value() > 90);
     QTest::mouseRelease(&reference, Qt::LeftButton, {}, QPoint(199, 6));
 }
