@@ -35,6 +35,9 @@ WSlider::WSlider(int minimum, int maximum, int value, QWidget *parent)
     setRange(minimum, maximum);
     setValue(value);
     setFocusPolicy(Qt::NoFocus);
+    // The bar is painted from the left; a mirrored slider in a right-to-left interface would move its
+    // handle against the painted played part.
+    setLayoutDirection(Qt::LeftToRight);
     setStyle(ClickableStyle());
 }
 

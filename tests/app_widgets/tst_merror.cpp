@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 namespace {
@@ -42,6 +43,8 @@ private slots:
     void helpOpens();
     void textIsNotMarkup();
     void iconSize();
+    void englishTexts_data();
+    void englishTexts();
 };
 
 void TestMError::hiddenAtStart()
@@ -235,6 +238,41 @@ void TestMError::iconSize()
         QVERIFY(error.pixelColor(error.width() / 2, error.height() / 4).alpha() > 0);
         QVERIFY(notice != error);
     }
+}
+
+
+void TestMError::englishTexts_data()
+{
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<int>("value");
+    QTest::addColumn<QString>("text");
+    QTest::addColumn<QString>("message");
+    QTest::addColumn<QString>("helpTitle");
+    QTest::newRow("space") << 14 << 120 << "D:/" << "Free up at least 120 MB of space on drive D:/." << "Error Help";
+    QTest::newRow("space, marker in drive") << 14 << 3 << "%1" << "Free up at least 3 MB of space on drive %1."
+                                            << "Error Help";
+    QTest::newRow("update") << 1 << 0 << "" << "A new version of the app is available." << "Download New Version";
+    QTest::newRow("playback") << 613 << -22 << "" << "Error 613-22 occured while playing the file." << "";
+    QTest::newRow("unknown") << 404 << 0 << "" << "Unknown error 404-0 occured." << "";
+}
+
+void TestMError::englishTexts()
+{
+    QFETCH(int, kind);
+    QFETCH(int, value);
+    QFETCH(QString, text);
+    QFETCH(QString, message);
+    QFETCH(QString, helpTitle);
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/qm/English")));
+    QCoreApplication::installTranslator(&english);
+    MError overlay;
+    overlay.Show(kind, value, text);
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(overlay.MessageText(), message);
+    QCOMPARE(overlay.RetryButton()->text(), QStringLiteral("Retry"));
+    if (!helpTitle.isEmpty())
+        QCOMPARE(overlay.HelpButton()->text(), helpTitle);
 }
 
 QTEST_MAIN(TestMError)

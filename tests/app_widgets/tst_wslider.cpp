@@ -73,6 +73,7 @@ private slots:
     void clickInsideAvailableJumps();
     void dragStopsAtAvailable_data() { AddStyleRows(); }
     void dragStopsAtAvailable();
+    void rightToLeftInterface();
     void chapterTitles_data();
     void chapterTitles();
     void toolTipEvent();
@@ -212,6 +213,23 @@ void TestWSlider::dragStopsAtAvailable()
     DragTo(reference, QPoint(199, 6));
     QVERIFY(reference.value() > 90);
     QTest::mouseRelease(&reference, Qt::LeftButton, {}, QPoint(199, 6));
+}
+
+void TestWSlider::rightToLeftInterface()
+{
+    QWidget window;
+    window.setLayoutDirection(Qt::RightToLeft);
+    window.resize(220, 40);
+    auto *slider = new WSlider(0, 100, 0, &window);
+    slider->setGeometry(0, 0, 200, 12);
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    slider->SetAvailable(25);
+    // The played part grows from the left, so the handle must too.
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(30, 6));
+    QVERIFY2(slider->value() > 5 && slider->value() < 25, qPrintable(QString::number(slider->value())));
+    QTest::mouseClick(slider, Qt::LeftButton, {}, QPoint(170, 6));
+    QVERIFY(slider->value() < 25);
 }
 
 void TestWSlider::chapterTitles_data()
