@@ -102,6 +102,8 @@ private slots:
     void fontsRegister();
     void qvfontCoversFarsiAndArabic_data();
     void qvfontCoversFarsiAndArabic();
+    void qvfontCoversEveryTranslatedText_data();
+    void qvfontCoversEveryTranslatedText();
     void ruleIconsInBoldFont_data();
     void ruleIconsInBoldFont();
     void arabicLettersJoin();
@@ -261,6 +263,34 @@ void TstResources::qvfontCoversFarsiAndArabic()
                            + QStringLiteral("AZaz09éü%-");
     for (const QChar c : needed)
         QVERIFY2(raw.supportsCharacter(c), qPrintable(QStringLiteral("U+%1").arg(c.unicode(), 4, 16, QChar('0'))));
+}
+
+void TstResources::qvfontCoversEveryTranslatedText_data()
+{
+    qvfontCoversFarsiAndArabic_data();
+}
+
+void TstResources::qvfontCoversEveryTranslatedText()
+{
+    QFETCH(QString, path);
+    QRawFont raw(ReadResource(path), 20);
+    const QList<Row> rows = ReadKeyTable();
+    QVERIFY(!rows.isEmpty());
+    QString all;
+    for (const Row &row : rows)
+        all += row.texts.join(QString());
+    // The fixed Farsi texts of the exam page.
+    all += QString::fromUtf8("گذرانده شده پیش نیاز مطالب بعدی حداقل درصد صحیح: مدت آزمون: دقیقه شرکت مجدد: ساعت روز"
+                             "› ارتباط با سرور برقرار نشد. › زمان آزمون پایان یافت. "
+                             "› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد. › شرکت مجدد در آزمون پس از: %1");
+    QSet<uint> missing;
+    for (const uint c : all.toUcs4())
+        if (!raw.supportsCharacter(c))
+            missing.insert(c);
+    QStringList names;
+    for (uint c : missing)
+        names << QStringLiteral("U+%1").arg(c, 4, 16, QChar('0'));
+    QVERIFY2(missing.isEmpty(), qPrintable(names.join(' ')));
 }
 
 void TstResources::ruleIconsInBoldFont_data()
