@@ -1,0 +1,57 @@
+#pragma once
+// Foot bar of the player page: time, title and chapter, position slider, play/pause, volume, rate and
+// the sidebar button. The controls only report what the user wants; the main window connects them to
+// the engine and feeds the bar with Started and Playing reports. GUI thread only.
+#include "app/bbutton.h"
+#include "app/wslider.h"
+
+#include <QFrame>
+#include <QLabel>
+#include <QVector>
+
+class LTime;
+class WGain;
+class WRate;
+
+class WFoot : public QFrame {
+    Q_OBJECT
+public:
+    explicit WFoot(QWidget *parent = nullptr);
+
+    BButton *PlayButton() const { return play; }
+    WSlider *Position() const { return position; }
+    WGain *Gain() const { return gain; }
+    WRate *Rate() const { return rate; }
+    BButton *SideButton() const { return side; }
+    LTime *Time() const { return time; }
+    QLabel *Title() const { return title; }
+    QLabel *Chapter() const { return chapter; }
+
+    // A new item started: slider 0..duration with nothing available yet, chapters (start second and
+    // title each), the item's name as title, the chapter label hidden, the time label's format.
+    void SetMedia(const QString &name, int durationSeconds, const QVector<WSlider::Mark> &chapters);
+    // A playback report: moves the slider (unless the user drags it), the time and the chapter label.
+    void SetPosition(int second);
+    void SetPlayIcon(bool playing);
+
+    bool IsDragging() const { return dragging; }
+    int CurrentChapter() const { return currentChapter; }
+
+    static constexpr int titleWidth = 300;  // pixels at which title and chapter are elided
+
+private:
+    void SetElided(QLabel *label, const QString &text);
+
+    LTime *time;
+    QLabel *title;
+    QLabel *chapter;
+    WSlider *position;
+    BButton *play;
+    WGain *gain;
+    WRate *rate;
+    BButton *side;
+
+    bool dragging = false;
+    int currentChapter = -1;  // index into chapters, -1 before the first one
+    QVector<WSlider::Mark> chapters;
+};
