@@ -7,6 +7,8 @@
 #include <QFileInfo>
 #include <QJsonDocument>
 #include <QSet>
+#include <QUrl>
+#include <QUrlQuery>
 
 #include <httplib.h>
 #include <zlib.h>
@@ -99,6 +101,8 @@ void CourseService::Install(httplib::Server &server)
     });
     // Request bodies are tiny; anything large is a client fault, not something to buffer.
     server.set_payload_max_length(1 << 20);
+    // One request per connection: an idle kept-alive connection would hold up stopping for seconds.
+    server.set_keep_alive_max_count(1);
     if (options_.verbose) {
         server.set_logger([](const httplib::Request &request, const httplib::Response &response) {
             std::fprintf(stderr, "%s %s -> %d %s", request.method.c_str(), request.target.c_str(), response.status,
@@ -150,15 +154,22 @@ void CourseService::Handle(const httplib::Request &request, httplib::Response &r
 
 bool CourseService::QueryIsValid(const httplib::Request &request, QString *problem) const
 {
-    const std::pair<const char *, std::string> expected[] = {
-        {"p", "1"}, {"v", "33"}, {"u", options_.brandId.toStdString()}};
+    // Read from the raw target: httplib's own parameter map folds repeated pairs into one.
+    const std::string &target = request.target;
+    const size_t mark = target.find('?');
+    const QUrlQuery query(mark == std::string::npos ? QString() : QString::fromStdString(target.substr(mark + 1)));
+    const QList<QPair<QString, QString>> items = query.queryItems(QUrl::FullyDecoded);
+    const QPair<QString, QString> expected[] = {
+        {QStringLiteral("p"), QStringLiteral("1")}, {QStringLiteral("v"), QStringLiteral("33")},
+        {QStringLiteral("u"), options_.brandId}};
     for (const auto &[key, value] : expected) {
-        if (request.params.count(key) != 1 || request.params.find(key)->second != value) {
-            *problem = QStringLiteral("query %1 must be given once as %2").arg(key, QString::fromStdString(value));
+        const QStringList given = query.allQueryItemValues(key, QUrl::FullyDecoded);
+        if (given.size() != 1 || given.first() != value) {
+            *problem = QStringLiteral("query %1 must be given once as %2").arg(key, value);
             return false;
         }
     }
-    if (request.params.size() != std::size(expected)) {
+    if (items.size() != int(std::size(expected))) {
         *problem = QStringLiteral("query has parameters besides p, v and u");
         return false;
     }
