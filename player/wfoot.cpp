@@ -3,6 +3,7 @@
 #include "player/ltime.h"
 #include "player/wgain.h"
 #include "player/wrate.h"
+#include "store/settings.h"
 
 #include <QFontMetrics>
 #include <QHBoxLayout>
@@ -11,7 +12,9 @@
 
 namespace {
 
-// Titles are mostly right-to-left text; the mark keeps leading digits and punctuation on its side.
+// The mark sets the paragraph direction, so titles line up and order their leading digits and
+// punctuation the way the interface reads.
+const QChar leftToRightMark(0x200E);
 const QChar rightToLeftMark(0x200F);
 
 QLabel *MakeTextLabel(const QString &style, QWidget *parent)
@@ -33,7 +36,8 @@ WFoot::WFoot(QWidget *parent)
       play(new BButton(QStringLiteral("play"), tr("Play/Pause"), 20, 42, 42, 14, this)),
       gain(new WGain(this)),
       rate(new WRate(this)),
-      side(new BButton(QStringLiteral("side_on"), tr("Open Sidebar"), 22, 42, 42, 14, this))
+      side(new BButton(QStringLiteral("side_on"), tr("Open Sidebar"), 22, 42, 42, 14, this)),
+      leftToRight(!gSettings || gSettings->ltr)
 {
     setFixedHeight(125);
     setStyleSheet(QStringLiteral("WFoot {background: QLinearGradient(x1: 0, y1: 0, x2: 0, y2: 1, "
@@ -128,7 +132,7 @@ void WFoot::SetElided(QLabel *label, const QString &text)
 {
     // Measure with the label's own style-sheet font (17 or 13 px bold), not the default one.
     label->ensurePolished();
-    const QString full = rightToLeftMark + text;
+    const QString full = (leftToRight ? leftToRightMark : rightToLeftMark) + text;
     const QString shown = label->fontMetrics().elidedText(full, Qt::ElideRight, titleWidth);
     label->setText(shown);
     label->setToolTip(shown == full ? QString() : text);

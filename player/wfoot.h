@@ -34,6 +34,9 @@ public:
     void SetPosition(int second);
     void SetPlayIcon(bool playing);
 
+    // Titles start with U+200E in a left-to-right interface and U+200F otherwise; taken from the
+    // settings at construction.
+    void SetLeftToRight(bool ltr) { leftToRight = ltr; }
     bool IsDragging() const { return dragging; }
     int CurrentChapter() const { return currentChapter; }
 
@@ -51,6 +54,7 @@ private:
     WRate *rate;
     BButton *side;
 
+    bool leftToRight;
     bool dragging = false;
     int currentChapter = -1;  // index into chapters, -1 before the first one
     QVector<WSlider::Mark> chapters;

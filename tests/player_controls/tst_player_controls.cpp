@@ -16,6 +16,8 @@
 
 namespace {
 
+// No settings object in this test: the bar takes the left-to-right default.
+const QChar lrm(0x200E);
 const QChar rlm(0x200F);
 
 QString VolumeSvg()
@@ -97,6 +99,8 @@ private slots:
     void footChapterLabel();
     void footTitleElision();
     void footTitlePlainText();
+    void footDirectionMark_data();
+    void footDirectionMark();
 
     void logoPage();
 };
@@ -416,7 +420,7 @@ void TestPlayerControls::footSetMedia()
     QCOMPARE(foot.Position()->AvailableFraction(), 0.0);
     QVERIFY(foot.Position()->Chapters().isEmpty());
     QVERIFY(foot.Chapter()->isHidden());
-    QCOMPARE(foot.Title()->text(), rlm + QStringLiteral("Second"));
+    QCOMPARE(foot.Title()->text(), lrm + QStringLiteral("Second"));
     QCOMPARE(foot.Time()->text(), QStringLiteral("0:00/5:00"));
     foot.SetPosition(65);
     QCOMPARE(foot.Time()->text(), QStringLiteral("1:05/5:00"));
@@ -487,7 +491,7 @@ void TestPlayerControls::footChapterLabel()
         QCOMPARE(foot.CurrentChapter(), -1);
     } else {
         QVERIFY(!foot.Chapter()->isHidden());
-        QCOMPARE(foot.Chapter()->text(), rlm + chapter);
+        QCOMPARE(foot.Chapter()->text(), lrm + chapter);
     }
 }
 
@@ -498,7 +502,7 @@ void TestPlayerControls::footTitleElision()
                                         "every single topic of the whole course, far beyond three hundred pixels");
     foot.SetMedia(name, 100, {});
     const QString shown = foot.Title()->text();
-    QVERIFY(shown.startsWith(rlm));
+    QVERIFY(shown.startsWith(lrm));
     QVERIFY2(shown.endsWith(QChar(0x2026)), qPrintable(shown));
     QVERIFY(name.startsWith(shown.mid(1, shown.size() - 2)));
     QCOMPARE(foot.Title()->toolTip(), name);
@@ -511,14 +515,14 @@ void TestPlayerControls::footTitleElision()
     QVERIFY2(width <= 300 && width > 250, qPrintable(QString::number(width)));
 
     foot.SetMedia(QStringLiteral("Short"), 100, {});
-    QCOMPARE(foot.Title()->text(), rlm + QStringLiteral("Short"));
+    QCOMPARE(foot.Title()->text(), lrm + QStringLiteral("Short"));
     QVERIFY(foot.Title()->toolTip().isEmpty());
 
     // Chapter titles are shortened the same way, in their 13 px font.
     foot.SetMedia(QStringLiteral("Short"), 100, {{name, 0}});
     foot.SetPosition(1);
     const QString chapter = foot.Chapter()->text();
-    QVERIFY(chapter.startsWith(rlm));
+    QVERIFY(chapter.startsWith(lrm));
     QVERIFY(chapter.endsWith(QChar(0x2026)));
     QCOMPARE(foot.Chapter()->font().pixelSize(), 13);
     QVERIFY(QFontMetrics(foot.Chapter()->font()).horizontalAdvance(chapter) <= 300);
@@ -529,7 +533,31 @@ void TestPlayerControls::footTitlePlainText()
     WFoot foot;
     foot.SetMedia(QStringLiteral("<b>Bold</b> & <img src=x>"), 100, {});
     QCOMPARE(foot.Title()->textFormat(), Qt::PlainText);
-    QCOMPARE(foot.Title()->text(), rlm + QStringLiteral("<b>Bold</b> & <img src=x>"));
+    QCOMPARE(foot.Title()->text(), lrm + QStringLiteral("<b>Bold</b> & <img src=x>"));
+}
+
+void TestPlayerControls::footDirectionMark_data()
+{
+    QTest::addColumn<bool>("ltr");
+    QTest::addColumn<QString>("mark");
+    QTest::addColumn<Qt::LayoutDirection>("reading");
+    QTest::newRow("left-to-right interface") << true << QString(lrm) << Qt::LeftToRight;
+    QTest::newRow("right-to-left interface") << false << QString(rlm) << Qt::RightToLeft;
+}
+
+void TestPlayerControls::footDirectionMark()
+{
+    QFETCH(bool, ltr);
+    QFETCH(QString, mark);
+    QFETCH(Qt::LayoutDirection, reading);
+    WFoot foot;
+    foot.SetLeftToRight(ltr);
+    // A title that begins with a number must keep it on the reading side.
+    foot.SetMedia(QStringLiteral("1. Intro"), 100, {{QStringLiteral("2. Setup"), 0}});
+    foot.SetPosition(0);
+    QCOMPARE(foot.Title()->text(), mark + QStringLiteral("1. Intro"));
+    QCOMPARE(foot.Chapter()->text(), mark + QStringLiteral("2. Setup"));
+    QCOMPARE(foot.Title()->text().isRightToLeft(), reading == Qt::RightToLeft);
 }
 
 void TestPlayerControls::logoPage()
