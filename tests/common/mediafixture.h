@@ -1,0 +1,22 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+#include <QStringList>
+
+// Media files for tests, made at test time with the packer (lumora-pack) and Debian's ffmpeg.
+namespace mediafixture {
+
+QString PackTool();  // the lumora-pack built beside the library
+
+// Runs a program and waits for it (at most five minutes); -1 when it does not start or does not end.
+int Run(const QString &program, const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
+int RunPack(const QStringList &args, QByteArray *out = nullptr, QByteArray *err = nullptr);
+
+// A generated lecture at path (pictures and a 440 Hz tone); false when the packer fails.
+bool Synth(const QString &path, double seconds, const QString &size = QStringLiteral("160x120"),
+           bool audioOnly = false);
+
+// Runs ffmpeg quietly with the given arguments (overwrite on); true on exit code 0.
+bool Ffmpeg(const QStringList &args);
+
+}  // namespace mediafixture
