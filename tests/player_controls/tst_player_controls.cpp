@@ -9,6 +9,7 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QSignalSpy>
+#include <QTranslator>
 #include <QtTest>
 
 #include <iterator>
@@ -103,6 +104,7 @@ private slots:
     void footDirectionMark();
 
     void logoPage();
+    void englishTexts();
 };
 
 void TestPlayerControls::timeFormats_data()
@@ -573,6 +575,33 @@ void TestPlayerControls::logoPage()
     image.fill(Qt::red);
     logo.render(&image);
     QCOMPARE(image.pixelColor(2, 2), QColor(Qt::black));  // its own black background
+}
+
+void TestPlayerControls::englishTexts()
+{
+    // The keys sit in each class's own context, so the English file's wording reaches the user.
+    QTranslator english;
+    QVERIFY(english.load(QStringLiteral(":/qm/English")));
+    QCoreApplication::installTranslator(&english);
+    WFoot foot;
+    WHead head;
+    WLogo logo;
+    QCoreApplication::removeTranslator(&english);
+    QCOMPARE(foot.SideButton()->toolTip(), QStringLiteral("Open Slidebar"));
+    QCOMPARE(foot.PlayButton()->toolTip(), QStringLiteral("Play/Pause"));
+    QCOMPARE(foot.Gain()->Mute()->toolTip(), QStringLiteral("Mute/Unmute"));
+    QCOMPARE(head.PinButton()->toolTip(), QStringLiteral("Always on Top"));
+    QCOMPARE(head.NormButton()->toolTip(), QStringLiteral("Normalize"));
+    QCOMPARE(head.CloseButton()->toolTip(), QStringLiteral("Exit"));
+    QCOMPARE(logo.Version()->text(), QStringLiteral("Version 5.3.3.33"));
+
+    QTranslator farsi;
+    QVERIFY(farsi.load(QStringLiteral(":/qm/Farsi")));
+    QCoreApplication::installTranslator(&farsi);
+    WFoot translated;
+    QCoreApplication::removeTranslator(&farsi);
+    QVERIFY(translated.SideButton()->toolTip() != QLatin1String("Open Sidebar"));
+    QVERIFY(translated.SideButton()->toolTip().isRightToLeft());
 }
 
 QTEST_MAIN(TestPlayerControls)
