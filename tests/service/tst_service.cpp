@@ -395,10 +395,9 @@ void TestService::courseAnswer()
     QCOMPARE(licence.value("info").toObject().value("seg").toString(), segment);
     QCOMPARE(licence.value("info").toObject().value("name").toString(), QStringLiteral("Package"));
 
-    const QVector<QVariantMap> requests =
-        service_.rows("SELECT * FROM requests WHERE type = 11 AND id > (SELECT COALESCE(MAX(id), 0) FROM requests) - 1");
     QCOMPARE(service_.rows("SELECT id FROM requests WHERE type = 11").size(), logged + 1);
-    const QVariantMap last = requests.value(0);
+    const QVariantMap last = service_.rows("SELECT * FROM requests ORDER BY id DESC LIMIT 1").value(0);
+    QCOMPARE(last.value("answer").toString(), document ? QStringLiteral("crs lcn") : QStringLiteral("lcn"));
     QCOMPARE(last.value("sync").toLongLong(), sync);
     QCOMPARE(last.value("client").toString(), QString::fromLatin1(installation.toHex()));
     QCOMPARE(last.value("build").toInt(), 33);

@@ -40,6 +40,10 @@ int main(int argc, char *argv[])
     QString error;
     if (!options.Parse(app.arguments(), &error))
         return Fail(error);
+    if (!options.helpText.isEmpty()) {
+        std::printf("%s", qPrintable(options.helpText));
+        return 0;
+    }
 
     const CourseCatalog catalog(options.courseFolders);
     if (!catalog.Check(&error))

@@ -4,7 +4,9 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QPair>
 #include <QVariant>
+#include <QVector>
 
 #include <functional>
 #include <utility>
@@ -80,51 +82,60 @@ bool ReportStore::Open(QString *error)
     });
 }
 
+using Columns = QVector<QPair<QString, QVariant>>;
+
+namespace {
+
+Columns CommonColumns(const ReceivedRequest &request)
+{
+    return {{QStringLiteral("type"), request.type},
+            {QStringLiteral("body"), request.body},
+            {QStringLiteral("received"), QDateTime::currentMSecsSinceEpoch()},
+            {QStringLiteral("client"), Hex(request.client)},
+            {QStringLiteral("build"), Optional(request.build)},
+            {QStringLiteral("lid"), Hex(request.lid)},
+            {QStringLiteral("cid"), Hex(request.cid)},
+            {QStringLiteral("item"), Hex(request.item)}};
+}
+
+bool Insert(QSqlDatabase &db, const QString &table, const Columns &columns, QString *error)
+{
+    QStringList names;
+    QStringList marks;
+    for (const auto &column : columns) {
+        names.append(column.first);
+        marks.append(QStringLiteral("?"));
+    }
+    QSqlQuery query(db);
+    query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
+                      .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
+    for (const auto &column : columns)
+        query.addBindValue(column.second);
+    return Run(query, error);
+}
+
+}  // namespace
+
 bool ReportStore::AddReport(const ReceivedRequest &report, QString *error)
 {
+    const bool exam = report.type == 111;
+    const Columns columns = CommonColumns(report) + Columns{
+        {QStringLiteral("correct"), Optional(report.correct)},
+        {QStringLiteral("answers"), exam ? QVariant(report.answers) : QVariant(QVariant::String)},
+        {QStringLiteral("stretches"), exam ? QVariant(QVariant::String) : QVariant(report.stretches)},
+        {QStringLiteral("passed"), Optional(report.passed)}};
     std::lock_guard<std::mutex> lock(mutex_);
-    return WithDatabase(path_, error, [&](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral(
-            "INSERT INTO reports (type, body, received, client, build, lid, cid, item, correct, answers, stretches, "
-            "passed) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        query.addBindValue(report.type);
-        query.addBindValue(report.body);
-        query.addBindValue(QDateTime::currentMSecsSinceEpoch());
-        query.addBindValue(Hex(report.client));
-        query.addBindValue(Optional(report.build));
-        query.addBindValue(Hex(report.lid));
-        query.addBindValue(Hex(report.cid));
-        query.addBindValue(Hex(report.item));
-        query.addBindValue(Optional(report.correct));
-        query.addBindValue(report.type == 111 ? QVariant(report.answers) : QVariant(QVariant::String));
-        query.addBindValue(report.type == 110 ? QVariant(report.stretches) : QVariant(QVariant::String));
-        query.addBindValue(Optional(report.passed));
-        return Run(query, error);
-    });
+    return WithDatabase(path_, error, [&](QSqlDatabase &db) { return Insert(db, QStringLiteral("reports"), columns, error); });
 }
 
 bool ReportStore::AddRequest(const ReceivedRequest &request, QString *error)
 {
+    const Columns columns = CommonColumns(request) + Columns{
+        {QStringLiteral("sync"), request.type == 11 ? QVariant(request.sync) : QVariant(QVariant::LongLong)},
+        {QStringLiteral("status"), request.status},
+        {QStringLiteral("answer"), request.answer}};
     std::lock_guard<std::mutex> lock(mutex_);
-    return WithDatabase(path_, error, [&](QSqlDatabase &db) {
-        QSqlQuery query(db);
-        query.prepare(QStringLiteral(
-            "INSERT INTO requests (type, body, received, client, build, lid, cid, item, sync, status, answer) "
-            "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"));
-        query.addBindValue(request.type);
-        query.addBindValue(request.body);
-        query.addBindValue(QDateTime::currentMSecsSinceEpoch());
-        query.addBindValue(Hex(request.client));
-        query.addBindValue(Optional(request.build));
-        query.addBindValue(Hex(request.lid));
-        query.addBindValue(Hex(request.cid));
-        query.addBindValue(Hex(request.item));
-        query.addBindValue(request.type == 11 ? QVariant(request.sync) : QVariant(QVariant::LongLong));
-        query.addBindValue(request.status);
-        query.addBindValue(request.answer);
-        return Run(query, error);
-    });
+    return WithDatabase(path_, error, [&](QSqlDatabase &db) { return Insert(db, QStringLiteral("requests"), columns, error); });
 }
 
 QStringList ReportStore::PassedExams(const QByteArray &lid, QString *error)

@@ -15,13 +15,13 @@ bool ParseInt(const QString &text, int minimum, int maximum, int *out)
     return true;
 }
 
-bool ParseStatus(const QCommandLineParser &parser, const QString &name, int *out, QString *error)
+// Leaves *out alone when the option is not given.
+bool ParseIntOption(const QCommandLineParser &parser, const QString &name, int minimum, int maximum, int *out,
+                    QString *error)
 {
-    if (!parser.isSet(name))
+    if (!parser.isSet(name) || ParseInt(parser.value(name), minimum, maximum, out))
         return true;
-    if (ParseInt(parser.value(name), 100, 599, out))
-        return true;
-    *error = QStringLiteral("--%1 needs an HTTP status between 100 and 599").arg(name);
+    *error = QStringLiteral("--%1 needs a number from %2 to %3").arg(name).arg(minimum).arg(maximum);
     return false;
 }
 
@@ -84,8 +84,8 @@ bool ServiceOptions::Parse(const QStringList &arguments, QString *error)
         return false;
     }
     if (parser.isSet(QStringLiteral("help"))) {
-        *error = parser.helpText();
-        return false;
+        helpText = parser.helpText();
+        return true;
     }
     if (!parser.positionalArguments().isEmpty()) {
         *error = QStringLiteral("unexpected argument \"%1\"").arg(parser.positionalArguments().first());
@@ -94,10 +94,14 @@ bool ServiceOptions::Parse(const QStringList &arguments, QString *error)
 
     if (parser.isSet(QStringLiteral("host")))
         host = parser.value(QStringLiteral("host"));
-    if (parser.isSet(QStringLiteral("port")) && !ParseInt(parser.value(QStringLiteral("port")), 0, 65535, &port)) {
-        *error = QStringLiteral("--port needs a number from 0 to 65535");
+    if (!ParseIntOption(parser, QStringLiteral("port"), 0, 65535, &port, error)
+        || !ParseIntOption(parser, QStringLiteral("min-build"), 0, 65535, &minBuild, error)
+        || !ParseIntOption(parser, QStringLiteral("latest-build"), 0, 65535, &latestBuild, error)
+        || !ParseIntOption(parser, QStringLiteral("fail-reports"), -1, 1000000, &failReports, error)
+        || !ParseIntOption(parser, QStringLiteral("status-course"), 100, 599, &statusCourse, error)
+        || !ParseIntOption(parser, QStringLiteral("status-start"), 100, 599, &statusStart, error)
+        || !ParseIntOption(parser, QStringLiteral("status-version"), 100, 599, &statusVersion, error))
         return false;
-    }
     if (parser.isSet(QStringLiteral("base"))) {
         basePath = parser.value(QStringLiteral("base"));
         if (!basePath.startsWith(QLatin1Char('/')))
@@ -115,16 +119,6 @@ bool ServiceOptions::Parse(const QStringList &arguments, QString *error)
     if (parser.isSet(QStringLiteral("db")))
         dbPath = parser.value(QStringLiteral("db"));
 
-    if (parser.isSet(QStringLiteral("min-build"))
-        && !ParseInt(parser.value(QStringLiteral("min-build")), 0, 65535, &minBuild)) {
-        *error = QStringLiteral("--min-build needs a number from 0 to 65535");
-        return false;
-    }
-    if (parser.isSet(QStringLiteral("latest-build"))
-        && !ParseInt(parser.value(QStringLiteral("latest-build")), 0, 65535, &latestBuild)) {
-        *error = QStringLiteral("--latest-build needs a number from 0 to 65535");
-        return false;
-    }
     if (parser.isSet(QStringLiteral("version-body")))
         versionBody = parser.value(QStringLiteral("version-body")).toUtf8();
 
@@ -132,16 +126,6 @@ bool ServiceOptions::Parse(const QStringList &arguments, QString *error)
         if (!ParseWaitRule(rule, this, error))
             return false;
     }
-    if (parser.isSet(QStringLiteral("fail-reports"))
-        && !ParseInt(parser.value(QStringLiteral("fail-reports")), -1, 1000000, &failReports)) {
-        *error = QStringLiteral("--fail-reports needs a number (-1 for every report)");
-        return false;
-    }
-    if (!ParseStatus(parser, QStringLiteral("status-course"), &statusCourse, error)
-        || !ParseStatus(parser, QStringLiteral("status-start"), &statusStart, error)
-        || !ParseStatus(parser, QStringLiteral("status-version"), &statusVersion, error))
-        return false;
-
     certFile = parser.value(QStringLiteral("cert"));
     keyFile = parser.value(QStringLiteral("key"));
     if (certFile.isEmpty() != keyFile.isEmpty()) {

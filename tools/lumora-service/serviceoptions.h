@@ -34,4 +34,5 @@ public:
     QString certFile;
     QString keyFile;
     bool verbose = false;
+    QString helpText;                          // set when --help asked for it; nothing else is then set
 };
