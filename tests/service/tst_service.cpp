@@ -521,7 +521,13 @@ void TestService::pictures()
     QFETCH(QByteArray, name);
     QFETCH(int, status);
     QByteArray body;
-    QCOMPARE(RawStatus(service_.port(), "GET", "/img/" + name + ServiceProcess::query().toLatin1(), &body), status);
+    const QByteArray target = "/img/" + name + ServiceProcess::query().toLatin1();
+    QCOMPARE(RawStatus(service_.port(), "GET", target, &body), status);
+    // Every request is on record as it arrived, refused ones too.
+    const QVariantMap hit = service_.rows("SELECT * FROM hits ORDER BY id DESC LIMIT 1").value(0);
+    QCOMPARE(hit.value("method").toString(), QStringLiteral("GET"));
+    QCOMPARE(hit.value("target").toString(), QString::fromLatin1(target));
+    QCOMPARE(hit.value("status").toInt(), status);
     if (name == "a.png")
         QCOMPARE(body, picture_);
     else if (name == "b.jpg")

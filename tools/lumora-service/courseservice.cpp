@@ -105,13 +105,24 @@ void CourseService::Install(httplib::Server &server)
     server.set_keep_alive_max_count(1);
     if (options_.verbose) {
         server.set_logger([](const httplib::Request &request, const httplib::Response &response) {
-            std::fprintf(stderr, "%s %s -> %d %s", request.method.c_str(), request.target.c_str(), response.status,
-                         response.status >= 400 ? response.body.c_str() : "\n");
+            const std::string reason = response.status >= 400 ? response.body : std::string();
+            std::fprintf(stderr, "%s %s -> %d %s\n", request.method.c_str(), request.target.c_str(), response.status,
+                         QString::fromStdString(reason).trimmed().toUtf8().constData());
         });
     }
 }
 
 void CourseService::Handle(const httplib::Request &request, httplib::Response &response, bool post)
+{
+    Route(request, response, post);
+    // Stored before the answer leaves, so a test that has its reply can already read the hit.
+    QString error;
+    if (!store_.AddHit(QString::fromStdString(request.method), QString::fromStdString(request.target),
+                       QString::fromStdString(request.path), response.status, &error))
+        std::fprintf(stderr, "lumora-service: cannot log request: %s\n", qPrintable(error));
+}
+
+void CourseService::Route(const httplib::Request &request, httplib::Response &response, bool post)
 {
     const QString path = QString::fromStdString(request.path);
     if (!path.startsWith(options_.basePath)) {
@@ -119,18 +130,18 @@ void CourseService::Handle(const httplib::Request &request, httplib::Response &r
         return;
     }
     const QString rest = path.mid(options_.basePath.size());
-    enum class Route { Endpoint, Version, Picture } route;
+    enum class Target { Endpoint, Version, Picture } route;
     if (rest.isEmpty())
-        route = Route::Endpoint;
+        route = Target::Endpoint;
     else if (rest == QLatin1String("player/"))
-        route = Route::Version;
+        route = Target::Version;
     else if (rest.startsWith(QLatin1String("img/")))
-        route = Route::Picture;
+        route = Target::Picture;
     else {
         Answer(response, 404, QStringLiteral("no such path"));
         return;
     }
-    if (post != (route == Route::Endpoint)) {
+    if (post != (route == Target::Endpoint)) {
         Answer(response, 405, QStringLiteral("method not allowed here"));
         return;
     }
@@ -140,13 +151,13 @@ void CourseService::Handle(const httplib::Request &request, httplib::Response &r
         return;
     }
     switch (route) {
-    case Route::Endpoint:
+    case Target::Endpoint:
         Post(request, response);
         break;
-    case Route::Version:
+    case Target::Version:
         Version(response);
         break;
-    case Route::Picture:
+    case Target::Picture:
         Picture(rest.mid(4), response);
         break;
     }

@@ -29,6 +29,7 @@ public:
 
 private:
     void Handle(const httplib::Request &request, httplib::Response &response, bool post);
+    void Route(const httplib::Request &request, httplib::Response &response, bool post);
     bool QueryIsValid(const httplib::Request &request, QString *problem) const;
 
     void Version(httplib::Response &response) const;

@@ -70,6 +70,8 @@ bool ReportStore::Open(QString *error)
             QStringLiteral("CREATE TABLE IF NOT EXISTS requests (id INTEGER PRIMARY KEY AUTOINCREMENT, type INTEGER, "
                            "body BLOB, received INTEGER, client TEXT, build INTEGER, lid TEXT, cid TEXT, item TEXT, "
                            "sync INTEGER, status INTEGER, answer TEXT)"),
+            QStringLiteral("CREATE TABLE IF NOT EXISTS hits (id INTEGER PRIMARY KEY AUTOINCREMENT, received INTEGER, "
+                           "method TEXT, target TEXT, path TEXT, status INTEGER)"),
         };
         for (const QString &statement : statements) {
             QSqlQuery query(db);
@@ -136,6 +138,18 @@ bool ReportStore::AddRequest(const ReceivedRequest &request, QString *error)
         {QStringLiteral("answer"), request.answer}};
     std::lock_guard<std::mutex> lock(mutex_);
     return WithDatabase(path_, error, [&](QSqlDatabase &db) { return Insert(db, QStringLiteral("requests"), columns, error); });
+}
+
+bool ReportStore::AddHit(const QString &method, const QString &target, const QString &path, int status,
+                         QString *error)
+{
+    const Columns columns{{QStringLiteral("received"), QDateTime::currentMSecsSinceEpoch()},
+                          {QStringLiteral("method"), method},
+                          {QStringLiteral("target"), target},
+                          {QStringLiteral("path"), path},
+                          {QStringLiteral("status"), status}};
+    std::lock_guard<std::mutex> lock(mutex_);
+    return WithDatabase(path_, error, [&](QSqlDatabase &db) { return Insert(db, QStringLiteral("hits"), columns, error); });
 }
 
 QStringList ReportStore::PassedExams(const QByteArray &lid, QString *error)

@@ -1,6 +1,6 @@
 #pragma once
 // The service's own SQLite file: reports (110, 111) in "reports", course requests and start checks in
-// "requests", so tests can read what arrived. Every call opens its own short-lived connection under one
+// "requests", and every HTTP request with its status in "hits", so tests can read what arrived. Every call opens its own short-lived connection under one
 // mutex, which keeps Qt's per-thread connection rule on httplib's worker threads.
 
 #include <QByteArray>
@@ -33,6 +33,7 @@ public:
     bool Open(QString *error);
     bool AddReport(const ReceivedRequest &report, QString *error);
     bool AddRequest(const ReceivedRequest &request, QString *error);
+    bool AddHit(const QString &method, const QString &target, const QString &path, int status, QString *error);
     // Exam ids (24 hex digits) with a passing result stored for this package.
     QStringList PassedExams(const QByteArray &lid, QString *error);
 
