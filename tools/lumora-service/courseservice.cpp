@@ -2,7 +2,6 @@
 
 #include "requestreader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QJsonDocument>
