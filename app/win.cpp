@@ -1,16 +1,430 @@
 #include "app/win.h"
 
+#include "app/bbutton.h"
+#include "app/merror.h"
+#include "app/platform.h"
+#include "app/service.h"
 #include "app/wdialog.h"
+#include "app/wslider.h"
+#include "course/wcontent.h"
+#include "course/wexam.h"
+#include "course/wmedia.h"
+#include "course/coursedoc.h"
+#include "course/refresh.h"
+#include "course/waddcourse.h"
+#include "course/wside.h"
+#include "exam/uploadqueue.h"
+#include "player/decoder.h"
+#include "player/wfoot.h"
+#include "player/wgain.h"
+#include "player/whead.h"
+#include "player/wmain.h"
+#include "player/wrate.h"
+#include "store/settings.h"
 #include "store/store.h"
 
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFontDatabase>
+#include <QGridLayout>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSaveFile>
+#include <QSizeGrip>
 #include <QSqlError>
+#include <QSqlQuery>
+#include <QSvgRenderer>
+#include <QTransform>
+#include <QWheelEvent>
+#include <cmath>
+
+QMap<QString, QPixmap> iconMap;
+
+const QFontMetrics &MeasuringFont()
+{
+    static const QFontMetrics metrics = [] {
+        QFont probe(QStringLiteral("qvfont"));
+        probe.setPointSize(100);
+        const int average = QFontMetrics(probe).averageCharWidth();
+        QFont font(QStringLiteral("qvfont"));
+        font.setPointSize(average > 0 ? std::max(1, int(std::floor(78.0 / average * 100))) : 78);
+        return QFontMetrics(font);
+    }();
+    return metrics;
+}
+
+namespace {
+
+QPixmap RenderIcon(const QString &path, int side, bool turned = false)
+{
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::transparent);
+    QSvgRenderer renderer(path);
+    if (renderer.isValid()) {
+        QPainter painter(&pixmap);
+        renderer.render(&painter);
+    }
+    return turned ? pixmap.transformed(QTransform().rotate(180)) : pixmap;
+}
+
+// Media seconds in the 5-second units of the viewing report, to the nearest unit.
+quint16 Units(int seconds)
+{
+    return quint16(std::lround(seconds / 5.0));
+}
+
+}  // namespace
 
 Win::Win(QWidget *parent) : QFrame(parent)
 {
     setWindowFlags(Qt::FramelessWindowHint | Qt::Window);
-    setMinimumSize(400, 300);
-    resize(1100, 650);
+    setFocusPolicy(Qt::ClickFocus);
+    setLayoutDirection(Qt::LeftToRight);  // the panes mirror themselves
+    setMinimumSize(352, 198);
+    resize(900, 600);
+    MeasuringFont();
+
+    grid = new QGridLayout(this);
+    grid->setSpacing(1);
+    grid->setContentsMargins(1, 1, 1, 1);
+    mainArea = new WMain(this);
+    grid->addWidget(mainArea, 0, 0);
+    side = new WSide(this);
+    UpdateLayout();
+    sizeGrip = new QSizeGrip(this);
+    sizeGrip->setFixedSize(16, 16);
     show();
+    setCursor(Qt::WaitCursor);
+    QApplication::processEvents();
+
+    BuildIconMap();
+    side->ShowList();
+    mainArea->ShowLogo();
+    decoder = new Decoder;
+    qRegisterMetaType<WMedia *>("WMedia*");
+    qRegisterMetaType<AVFrame *>("AVFrame*");
+
+    network = new QNetworkAccessManager(this);
+    network->setAutoDeleteReplies(true);
+    network->setTransferTimeout(60000);
+    uploads = new UploadQueue(network, this);
+
+    Connect();
+    decoder->SetSize(int(mainArea->width() * mainArea->devicePixelRatioF()),
+                     int(mainArea->height() * mainArea->devicePixelRatioF()));
+    mainArea->setAttribute(Qt::WA_Hover);
+    mainArea->installEventFilter(this);
+
+    uploads->ResendStored();
+    CheckVersion();
+
+    mediaKeys = new Platform::MediaKeys(this);
+    connect(mediaKeys, &Platform::MediaKeys::SetPlaying, this, [this](int mode) {
+        if (SetPlaying(mode))
+            activateWindow();
+    });
+    coarseTimer = startTimer(1000, Qt::CoarseTimer);
+    setCursor(Qt::ArrowCursor);
+}
+
+Win::~Win()
+{
+    if (decoder) {
+        decoder->Stop(true);
+        delete decoder;
+    }
+}
+
+void Win::BuildIconMap()
+{
+    for (const char *key : {"vid", "aud", "exm", "txt", "dls"})
+        iconMap.insert(QLatin1String(key), RenderIcon(QStringLiteral(":/img/%1.svg").arg(QLatin1String(key)), 13));
+    iconMap.insert(QStringLiteral("uw"), RenderIcon(QStringLiteral(":/img/arrow.svg"), 15));
+    iconMap.insert(QStringLiteral("dw"), RenderIcon(QStringLiteral(":/img/arrow.svg"), 15, true));
+    iconMap.insert(QStringLiteral("ub"), RenderIcon(QStringLiteral(":/img/arrow_b.svg"), 15));
+    iconMap.insert(QStringLiteral("db"), RenderIcon(QStringLiteral(":/img/arrow_b.svg"), 15, true));
+}
+
+void Win::Connect()
+{
+    WFoot *foot = mainArea->Foot();
+    WHead *head = mainArea->Head();
+    MError *error = mainArea->Error();
+
+    connect(decoder, &Decoder::Loading, this, [this](double fraction, const QString &message) {
+        mainArea->ShowLoading(fraction, message);
+    });
+    connect(decoder, &Decoder::Error, this, [this](int code, int value, const QString &message) {
+        CloseMedia(false, false);
+        side->show();
+        mainArea->SetSidebarIcon(true);
+        mainArea->ShowError(code, value, message);
+    });
+    connect(decoder, &Decoder::Downloading, this, [foot](int seconds) { foot->Position()->SetAvailable(seconds); });
+    connect(decoder, &Decoder::Playing, this, &Win::OnPlaying);
+
+    connect(head, &WHead::PinClicked, this, &Win::ToggleOnTop);
+    connect(head, &WHead::MinimizeClicked, this, &Win::showMinimized);
+    connect(head, &WHead::MaximizeClicked, this, &Win::showMaximized);
+    connect(head, &WHead::NormalizeClicked, this, &Win::showNormal);
+    connect(head, &WHead::FullScreenClicked, this, &Win::showFullScreen);
+    connect(head, &WHead::CloseClicked, this, &Win::close);
+
+    connect(foot->PlayButton(), &QPushButton::clicked, this, [this] { SetPlaying(-1); });
+    connect(foot->Position(), &QSlider::valueChanged, this, [this](int value) { decoder->Seek(value, 0); });
+    connect(foot->Gain()->Slider(), &QSlider::valueChanged, this, [this](int value) {
+        gSettings->pgain = value;
+        decoder->SetGain(value / 100.0);
+    });
+    connect(foot->Rate()->Slider(), &QSlider::valueChanged, this, &Win::Rate);
+    connect(mainArea, &WMain::SideBarToggled, this, &Win::ToggleSideBar);
+    connect(side, &WSide::AddCourseRequested, this, [this] {
+        auto *dialog = new WAddCourse(this);
+        connect(dialog, &WAddCourse::Added, this, [this](const QByteArray &newLid, const QByteArray &newCid) {
+            side->ShowList();
+            Course(newLid, newCid, false);
+        });
+        dialog->show();
+    });
+
+    connect(error, &MError::Retry, this, [this] {
+        if (currentMedia)
+            OpenItem(currentMedia);
+    });
+    connect(error, &MError::Redownload, this, [this] {
+        if (WMedia *media = currentMedia) {
+            DeleteItemFiles(media);
+            OpenItem(media);
+        }
+    });
+    connect(error, &MError::GoToExam, this, [this] {
+        if (gateItem)
+            OpenItem(gateItem);
+    });
+
+    foot->Gain()->Slider()->setValue(gSettings->pgain);
+    foot->Rate()->Slider()->setValue(gSettings->prate);
+}
+
+void Win::UpdateLayout()
+{
+    const int nowNarrow = width() <= 650 ? 1 : 0;
+    if (nowNarrow != narrow) {
+        narrow = nowNarrow;
+        mainArea->SetSidebarVertical(narrow != 0);
+        grid->removeWidget(side);
+        if (narrow) {
+            side->setMaximumWidth(QWIDGETSIZE_MAX);
+            side->setMinimumWidth(0);
+            grid->addWidget(side, 1, 0);
+        } else {
+            side->setFixedWidth(350);
+            grid->addWidget(side, 0, 1);
+        }
+    }
+    if (sizeGrip)
+        sizeGrip->move(width() - sizeGrip->width(), height() - sizeGrip->height());
+}
+
+void Win::resizeEvent(QResizeEvent *event)
+{
+    QFrame::resizeEvent(event);
+    UpdateLayout();
+    if (sizeGrip)
+        sizeGrip->raise();
+}
+
+void Win::CheckVersion()
+{
+    QNetworkReply *reply = network->get(QNetworkRequest(Service::Endpoint(QStringLiteral("player/"))));
+    connect(reply, &QNetworkReply::finished, this, [this, reply] {
+        if (reply->error() != QNetworkReply::NoError)
+            return;
+        const QList<QByteArray> parts = reply->readAll().split('-');
+        if (parts.size() != 2)
+            return;
+        bool minOk = false;
+        bool latestOk = false;
+        const int minimum = parts[0].trimmed().toInt(&minOk);
+        const int latest = parts[1].trimmed().toInt(&latestOk);
+        if (!minOk || !latestOk || latest <= Brand::buildNumber)
+            return;
+        if (minimum > Brand::buildNumber) {
+            mainArea->ShowError(550);
+            side->hide();
+        } else {
+            mainArea->ShowError(1);
+        }
+    });
+}
+
+bool Win::SetPlaying(int mode)
+{
+    if (!decoder)
+        return false;
+    mainArea->ShowControls(true);
+    playing = decoder->SetPlaying(mode);
+    mainArea->Foot()->SetPlayIcon(playing);
+    // Keep the machine (and, for video, the screen) awake while something plays.
+    Platform::KeepAwake(playing);
+    return playing;
+}
+
+void Win::Rate(int step)
+{
+    gSettings->prate = step;
+    decoder->SetRate((step + 5) / 10.0);
+    mainArea->Foot()->Rate()->SetRateText(step);
+    if (gSettings->pratea || step <= 5)
+        return;
+    auto *notice = new WDialog(this);
+    notice->AddButton(tr("Understand"), [] {
+        gSettings->pratea = true;
+        gSettings->SaveInt(QStringLiteral("pratea"), 1);
+    });
+    notice->ShowMessage(tr("Rate Computation."), true);
+}
+
+void Win::ToggleOnTop()
+{
+    onTop = !onTop;
+    Platform::SetTopmost(this, onTop);
+    mainArea->Head()->SetPinned(onTop);
+}
+
+void Win::ToggleSideBar()
+{
+    side->setVisible(!side->isVisible());
+    mainArea->SetSidebarIcon(side->isVisible());
+}
+
+void Win::ToggleFullScreen()
+{
+    if (isFullScreen())
+        showNormal();
+    else
+        showFullScreen();
+}
+
+void Win::StepSlider(QSlider *slider, int step)
+{
+    slider->triggerAction(step > 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
+}
+
+void Win::keyPressEvent(QKeyEvent *event)
+{
+    mainArea->ShowControls(true);
+    WFoot *foot = mainArea->Foot();
+    switch (event->key()) {
+    case Qt::Key_Space:
+    case Qt::Key_MediaTogglePlayPause:
+    case Qt::Key_MediaPlay:
+        SetPlaying(-1);
+        break;
+    case Qt::Key_BracketLeft:
+        StepSlider(foot->Rate()->Slider(), -1);
+        break;
+    case Qt::Key_BracketRight:
+        StepSlider(foot->Rate()->Slider(), 1);
+        break;
+    case Qt::Key_Left:
+        decoder->Seek(decoder->lastSecond - 10, 1);
+        break;
+    case Qt::Key_Right:
+        decoder->Seek(decoder->lastSecond + 10, 16);
+        break;
+    case Qt::Key_Up:
+        StepSlider(foot->Gain()->Slider(), 1);
+        break;
+    case Qt::Key_Down:
+        StepSlider(foot->Gain()->Slider(), -1);
+        break;
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        ToggleFullScreen();
+        break;
+    case Qt::Key_Escape:
+        if (isFullScreen())
+            showNormal();
+        break;
+    default:
+        event->ignore();
+        return;
+    }
+    event->accept();
+}
+
+void Win::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::BackButton)
+        decoder->Seek(decoder->lastSecond - 10, 1);
+    else if (event->button() == Qt::ForwardButton)
+        decoder->Seek(decoder->lastSecond + 10, 16);
+    QFrame::mouseReleaseEvent(event);
+}
+
+bool Win::eventFilter(QObject *watched, QEvent *event)
+{
+    if (watched != mainArea)
+        return QFrame::eventFilter(watched, event);
+    switch (event->type()) {
+    case QEvent::MouseButtonPress: {
+        auto *mouse = static_cast<QMouseEvent *>(event);
+        dragging = mouse->button() == Qt::LeftButton && !isFullScreen();
+        dragOrigin = mouse->globalPos();
+        return true;
+    }
+    case QEvent::MouseButtonRelease:
+        dragging = false;
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::MiddleButton)
+            ToggleFullScreen();
+        return true;
+    case QEvent::MouseButtonDblClick:
+        if (static_cast<QMouseEvent *>(event)->button() == Qt::LeftButton)
+            SetPlaying(-1);
+        return true;
+    case QEvent::MouseMove:
+        if (!dragging)
+            return false;
+        move(pos() + static_cast<QMouseEvent *>(event)->globalPos() - dragOrigin);
+        dragOrigin = static_cast<QMouseEvent *>(event)->globalPos();
+        return true;
+    case QEvent::Wheel:
+        StepSlider(mainArea->Foot()->Gain()->Slider(), static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? 1 : -1);
+        return true;
+    case QEvent::HoverMove:
+        mainArea->ShowControls(true);
+        return true;
+    case QEvent::Resize:
+        decoder->SetSize(int(mainArea->width() * mainArea->devicePixelRatioF()),
+                         int(mainArea->height() * mainArea->devicePixelRatioF()));
+        return false;
+    default:
+        return false;
+    }
+}
+
+void Win::UpdateHeadState()
+{
+    mainArea->Head()->SetWindowState(isMaximized(), isFullScreen());
+    mainArea->ShowControls(true);
+}
+
+void Win::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        UpdateHeadState();
+    else if (event->type() == QEvent::ActivationChange && gSettings->ppause)
+        SetPlaying(isActiveWindow() ? 1 : 0);
+    QFrame::changeEvent(event);
+}
+
+void Win::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != coarseTimer)
+        return QFrame::timerEvent(event);
+    if (playing)
+        mainArea->ShowControls(false);
 }
 
 bool Win::DbError(const QSqlError &error)
@@ -23,4 +437,261 @@ bool Win::DbError(const QSqlError &error)
                             QStringLiteral("</div>") + error.databaseText() + QLatin1Char(' ') + error.driverText(),
                         true);
     return true;
+}
+
+void Win::Upload(int kind, const QByteArray &body, bool storeOnly)
+{
+    uploads->Upload(kind, body, storeOnly, lid, cid);
+}
+
+void Win::OnPlaying(int second, bool seeked)
+{
+    if (second == -1 || second == -2) {
+        SetPlaying(second == -1 ? 1 : 0);
+        side->show();
+        mainArea->SetSidebarIcon(true);
+        return;
+    }
+    if (seeked) {
+        CloseStretch();
+        stretchStart = second;
+    }
+    position = second;
+    mainArea->Foot()->SetPosition(second);
+}
+
+void Win::CloseStretch()
+{
+    if (position - stretchStart > 5)
+        stretches.append({Units(stretchStart), Units(position)});
+}
+
+bool Win::ExamRunning() const
+{
+    if (!gateItem || currentItem != gateItem || !gateItem->running)
+        return false;
+    auto *guard = new WDialog(const_cast<Win *>(this));
+    guard->AddButton(tr("Close"));
+    guard->ShowMessage(tr("Exam Active."), true);
+    return true;
+}
+
+void Win::FinishOpening(int kind, int value, const QString &text)
+{
+    QApplication::processEvents();
+    if (kind != 0) {
+        mainArea->ShowError(kind, value, text);
+        courseOpen = false;
+    }
+    setCursor(Qt::ArrowCursor);
+    side->setEnabled(true);
+    QApplication::processEvents();
+}
+
+void Win::CloseCourse(int kind, int value, const QString &text)
+{
+    if (!courseOpen)
+        return;
+    if (kind == 0 && ExamRunning())
+        return;
+    CloseMedia(true, false);
+    courseOpen = false;
+    QApplication::processEvents();
+    if (kind != 0)
+        mainArea->ShowError(kind, value, text);
+    else
+        mainArea->ShowLogo();
+    side->show();
+    mainArea->SetSidebarIcon(true);
+    side->ShowList();
+}
+
+void Win::DeletePackage(const QByteArray &packageId)
+{
+    QSqlQuery q;
+    for (const char *statement : {"DELETE FROM packages WHERE lid = ?", "DELETE FROM courses WHERE lid = ?",
+                                  "DELETE FROM downloads WHERE lid = ?"}) {
+        q.prepare(QLatin1String(statement));
+        q.addBindValue(packageId);
+        q.exec();
+    }
+    side->ShowList();
+}
+
+void Win::OpenItem(WContent *item)
+{
+    if (!item || item == currentItem || decoder->pendingOpens > 1 || ExamRunning())
+        return;
+    CloseMedia(false, false);
+    mainArea->ShowLoading(0);
+    gateItem = item->gate;
+    if (gateItem && !gateItem->passed) {
+        mainArea->ShowError(5);
+        return;
+    }
+    currentItem = item;
+    item->SetCurrent(true);
+    switch (item->kind) {
+    case 0: {
+        auto *media = static_cast<WMedia *>(item);
+        currentMedia = media;
+        decoder->Open(media->Ref());
+        break;
+    }
+    case 2:
+        gateItem = static_cast<WExam *>(item);
+        break;
+    default:
+        break;
+    }
+}
+
+void Win::CloseMedia(bool keepView, bool final)
+{
+    SetPlaying(0);
+    if (!keepView)
+        mainArea->ShowCoursePicture();
+    if (currentItem) {
+        currentItem->SetCurrent(false);
+        if (currentItem->kind == 0) {
+            auto *media = static_cast<WMedia *>(currentItem);
+            QSqlQuery q;
+            q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
+            q.addBindValue(media->id);
+            q.addBindValue(position);
+            q.exec();
+            CloseStretch();
+            stretchStart = 0;
+            position = 0;
+            mainArea->Foot()->SetPosition(0);
+            if (!stretches.isEmpty()) {
+                QByteArray payload = media->id;
+                for (const auto &stretch : stretches) {
+                    char pair[4];
+                    qToBigEndian<quint16>(stretch.first, pair);
+                    qToBigEndian<quint16>(stretch.second, pair + 2);
+                    payload.append(pair, 4);
+                }
+                stretches.clear();
+                Upload(-1, payload, final);
+            }
+            decoder->Stop(final);
+        }
+    }
+    currentItem = nullptr;
+    gateItem = nullptr;
+}
+
+void Win::DeleteItemFiles(WMedia *media)
+{
+    if (media == currentMedia)
+        CloseMedia(false, false);
+    const QString base = QString::fromLatin1(media->id.toHex());
+    QFile::remove(courseFolder.filePath(base + QStringLiteral(".nolt")));
+    QFile::remove(courseFolder.filePath(base + QStringLiteral("L.nolt")));
+}
+
+void Win::closeEvent(QCloseEvent *event)
+{
+    event->ignore();
+    if (ExamRunning())
+        return;
+    hide();
+    QApplication::processEvents();
+    CloseMedia(true, true);
+    uploads->StoreUnsent();
+    gSettings->SaveInt(QStringLiteral("prate"), gSettings->prate);
+    gSettings->SaveInt(QStringLiteral("pgain"), gSettings->pgain);
+    QCoreApplication::quit();
+}
+
+void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid, bool)
+{
+    if (courseOpen)
+        return;
+    courseOpen = true;
+    setCursor(Qt::WaitCursor);
+    side->setEnabled(false);
+    mainArea->ShowLoading(0);
+    QApplication::processEvents();
+
+    Refresh::Course stored;
+    QSqlError error;
+    const bool found = Refresh::Load(courseLid, courseCid, &stored, &error);
+    if (DbError(error)) {
+        courseOpen = false;
+        FinishOpening(0);
+        return;
+    }
+    if (!found) {
+        DeletePackage(courseLid);
+        FinishOpening(404, 0, tr("Course Missing."));
+        return;
+    }
+    QNetworkReply *reply = network->post(Service::PostRequest(), Refresh::CourseRequest(courseLid, courseCid, stored.sync));
+    connect(reply, &QNetworkReply::finished, this,
+            [this, reply, courseLid, courseCid] { OnCourseAnswer(reply, courseLid, courseCid); });
+}
+
+void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, const QByteArray &courseCid)
+{
+    const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (status >= 300) {
+        FinishOpening(status);
+        return;
+    }
+    Refresh::Course course;
+    QSqlError error;
+    if (!Refresh::Load(courseLid, courseCid, &course, &error)) {
+        // The row went away while the request ran.
+        if (!DbError(error))
+            DeletePackage(courseLid);
+        FinishOpening(error.type() == QSqlError::NoError ? 404 : 0, 0, tr("Course Missing."));
+        return;
+    }
+    courseFolder = QDir(course.path);
+    dataFolder = QDir(courseFolder.filePath(QStringLiteral("data")));
+    QDir().mkpath(dataFolder.path());
+    if (reply->error() == QNetworkReply::NoError)
+        Refresh::ApplyAnswer(courseLid, courseCid, reply->readAll(), &course);
+
+    lid = courseLid;
+    cid = courseCid;
+    account = course.account;
+    courseName = course.info.value(QStringLiteral("name")).toString();
+    decoder->SetContext(course.path, Refresh::DeliveryPath(lid, cid, Refresh::AccessSegment(course.package)));
+    side->ShowCourse(courseFolder, course.info, course.data, account);
+    FetchPicture(course.info.value(QStringLiteral("img")).toString(), [this] { mainArea->ShowCoursePicture(); });
+    Images(course.data);
+    Refresh::TouchLastOpened(lid, cid);
+    FinishOpening(0);
+}
+
+void Win::Images(const QJsonArray &items)
+{
+    for (const QString &name : CourseDoc::PictureNames(items))
+        FetchPicture(name);
+}
+
+void Win::FetchPicture(const QString &name, std::function<void()> done)
+{
+    if (!Refresh::IsPlainFileName(name) || dataFolder.exists(name)) {
+        if (done)
+            done();
+        return;
+    }
+    const QString target = dataFolder.filePath(name);
+    QNetworkReply *reply = network->get(QNetworkRequest(Service::Endpoint(QStringLiteral("img/") + name)));
+    connect(reply, &QNetworkReply::finished, this, [reply, target, done] {
+        if (reply->error() == QNetworkReply::NoError) {
+            // Written under a temporary name first, so a failed write never leaves half a picture.
+            QSaveFile file(target);
+            if (file.open(QIODevice::WriteOnly)) {
+                file.write(reply->readAll());
+                file.commit();
+            }
+        }
+        if (done)
+            done();
+    });
 }

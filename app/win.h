@@ -1,14 +1,146 @@
 #pragma once
+#include <QByteArray>
+#include <QDir>
+#include <QFontMetrics>
 #include <QFrame>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QMap>
+#include <QPixmap>
+#include <QPoint>
+#include <QVector>
+#include <functional>
+#include <memory>
 
+class QGridLayout;
+class QNetworkAccessManager;
+class QSizeGrip;
 class QSqlError;
+class Decoder;
+class UploadQueue;
+class WContent;
+class WExam;
+class WMain;
+class WMedia;
+class WSide;
+namespace Platform {
+class MediaKeys;
+}
 
-// The one top-level window of the program. GUI thread only.
+// Pictures shared by the panes, keyed "vid", "aud", "exm", "txt", "dls", "uw", "dw", "ub", "db".
+extern QMap<QString, QPixmap> iconMap;
+// Font metrics of qvfont sized so that its average character is about 78 pixels wide; titles are
+// shortened against it.
+const QFontMetrics &MeasuringFont();
+
+// The one top-level window and the hub of navigation: it owns the player page, the side bar, the
+// playback engine and the course-service connection. GUI thread only.
 class Win : public QFrame {
     Q_OBJECT
 public:
     explicit Win(QWidget *parent = nullptr);
+    ~Win() override;
 
-    // Shows the database error dialog for a failed query and returns true; false when there was no error.
+    // Course navigation.
+    void Course(const QByteArray &lid, const QByteArray &cid, bool flag);
+    void FinishOpening(int kind, int value = 0, const QString &text = QString());
+    void CloseCourse(int kind, int value = 0, const QString &text = QString());
+    void DeletePackage(const QByteArray &lid);
+    // Fetches every picture an item list names (chapters and questions first) into the data folder.
+    void Images(const QJsonArray &items);
+    // Makes sure data/<name> exists, fetching it from the course service if needed; then runs done.
+    void FetchPicture(const QString &name, std::function<void()> done = {});
+
+    // Items.
+    void OpenItem(WContent *item);
+    void CloseMedia(bool keepView, bool final);
+    void DeleteItemFiles(WMedia *media);
+    void AddDownload(WMedia *media, int variant);
+
+    // Playback controls; mode 1 play, 0 pause, -1 toggle. Returns the new playing state.
+    bool SetPlaying(int mode);
+    void Rate(int step);
+
+    // Reports to the course service (kind < 0 a new report, else a stored row id).
+    void Upload(int kind, const QByteArray &body, bool storeOnly);
+
     bool DbError(const QSqlError &error);
+
+    WMain *Main() const { return mainArea; }
+    WSide *Side() const { return side; }
+    Decoder *Engine() const { return decoder; }
+    QNetworkAccessManager *Network() const { return network; }
+    UploadQueue *Uploads() const { return uploads; }
+
+    // The open course.
+    bool CourseOpen() const { return courseOpen; }
+    QByteArray Lid() const { return lid; }
+    QByteArray Cid() const { return cid; }
+    QString CourseName() const { return courseName; }
+    QDir CourseFolder() const { return courseFolder; }
+    QDir DataFolder() const { return dataFolder; }
+    QJsonObject &Account() { return account; }
+    WContent *CurrentItem() const { return currentItem; }
+    WMedia *CurrentMedia() const { return currentMedia; }
+    WExam *GateItem() const { return gateItem; }
+    bool Playing() const { return playing; }
+    bool OnTop() const { return onTop; }
+    bool Narrow() const { return narrow != 0; }
+    // Recorded viewing stretches of the current media item, in units of 5 seconds.
+    const QVector<QPair<quint16, quint16>> &Stretches() const { return stretches; }
+
+    // The decoder's position report (second -1: an item starts, -2: it ended).
+    void OnPlaying(int second, bool seeked);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void changeEvent(QEvent *event) override;
+    void closeEvent(QCloseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    void OnCourseAnswer(class QNetworkReply *reply, const QByteArray &lid, const QByteArray &cid);
+    void BuildIconMap();
+    void Connect();
+    void UpdateLayout();
+    void CheckVersion();
+    void ToggleOnTop();
+    void ToggleSideBar();
+    void ToggleFullScreen();
+    void StepSlider(class QSlider *slider, int step);
+    void CloseStretch();
+    void UpdateHeadState();
+    bool ExamRunning() const;
+
+    bool onTop = false;
+    bool dragging = false;
+    bool courseOpen = false;
+    bool playing = false;
+    int position = 0;
+    int stretchStart = 0;
+    int narrow = -1;  // unknown until the first layout
+    QString courseName;
+    QPoint dragOrigin;
+    QDir courseFolder;
+    QDir dataFolder;
+    QNetworkAccessManager *network = nullptr;
+    QByteArray lid;
+    QByteArray cid;
+    QJsonObject account;
+    Decoder *decoder = nullptr;
+    WContent *currentItem = nullptr;
+    WMedia *currentMedia = nullptr;
+    WExam *gateItem = nullptr;
+    QSizeGrip *sizeGrip = nullptr;
+    QGridLayout *grid = nullptr;
+    WMain *mainArea = nullptr;
+    WSide *side = nullptr;
+    QVector<QPair<quint16, quint16>> stretches;
+
+    UploadQueue *uploads = nullptr;
+    Platform::MediaKeys *mediaKeys = nullptr;
+    int coarseTimer = 0;
 };

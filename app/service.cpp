@@ -1,0 +1,100 @@
+#include "app/service.h"
+
+#include "app/brand.h"
+
+#include <QHostAddress>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QtEndian>
+#include <cstdio>
+
+namespace Service {
+
+namespace {
+
+bool IsLoopbackHost(const QString &host)
+{
+    if (host.compare(QLatin1String("localhost"), Qt::CaseInsensitive) == 0)
+        return true;
+    const QHostAddress address(host);
+    return !address.isNull() && address.isLoopback();
+}
+
+// Plain http would hand reports and identifiers to anyone on the path, so it is only taken for loopback.
+bool Acceptable(const QUrl &url)
+{
+    if (!url.isValid() || url.host().isEmpty() || url.hasQuery())
+        return false;
+    if (url.scheme() == QLatin1String("https"))
+        return true;
+    return url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host());
+}
+
+}  // namespace
+
+QString BaseAddress()
+{
+    QString address = QString::fromUtf8(qgetenv("LUMORA_SERVICE")).trimmed();
+    if (!address.isEmpty() && !Acceptable(QUrl(address))) {
+        std::fprintf(stderr, "lumora: LUMORA_SERVICE must be https or http on a loopback host; using the default\n");
+        address.clear();
+    }
+    if (address.isEmpty())
+        address = QLatin1String(Brand::serviceUrl);
+    if (!address.endsWith(QLatin1Char('/')))
+        address += QLatin1Char('/');
+    return address;
+}
+
+QUrl Endpoint(const QString &insert)
+{
+    return QUrl(BaseAddress() + insert + QStringLiteral("?p=1&v=%1&u=%2").arg(Brand::protocolVersion)
+                                            .arg(QLatin1String(Brand::brandId)));
+}
+
+QNetworkRequest PostRequest()
+{
+    QNetworkRequest request(Endpoint());
+    request.setHeader(QNetworkRequest::ContentTypeHeader, QStringLiteral("application/octet-stream"));
+    return request;
+}
+
+QByteArray InstallationId()
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT val FROM configs WHERE key=?"));
+    q.addBindValue(QStringLiteral("client"));
+    if (q.exec() && q.next()) {
+        const QByteArray id = QByteArray::fromHex(q.value(0).toByteArray());
+        if (id.size() == 16)
+            return id;
+    }
+    q.finish();
+    QByteArray id(16, '\0');
+    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(id.data()),
+                                         reinterpret_cast<quint32 *>(id.data() + id.size()));
+    q.prepare(QStringLiteral("REPLACE INTO configs (key, val) VALUES (?, ?)"));
+    q.addBindValue(QStringLiteral("client"));
+    q.addBindValue(id.toHex());
+    q.exec();  // without a store the identifier lives for this run only
+    return id;
+}
+
+QByteArray ClientBlock()
+{
+    QByteArray block = InstallationId();
+    char build[2];
+    qToBigEndian<quint16>(Brand::buildNumber, build);
+    block.append(build, 2);
+    block.prepend(char(block.size()));
+    return block;
+}
+
+QString DeliveryTemplate()
+{
+    const QString address = QString::fromUtf8(qgetenv("LUMORA_DELIVERY")).trimmed();
+    return address.contains(QLatin1String("%1")) ? address : QString::fromLatin1(Brand::deliveryTemplate);
+}
+
+}  // namespace Service

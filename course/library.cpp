@@ -1,0 +1,105 @@
+#include "course/library.h"
+
+#include <QCoreApplication>
+#include <QDateTime>
+#include <QDir>
+#include <QRegularExpression>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QTemporaryFile>
+#include <QVariant>
+
+namespace Library {
+
+bool ParseLink(const QString &text, Link *link)
+{
+    static const QRegularExpression form(
+        QStringLiteral("^lumora://course/([0-9a-fA-F]{24})/([0-9a-fA-F]{24})/?$"));
+    const QRegularExpressionMatch match = form.match(text.trimmed());
+    if (!match.hasMatch())
+        return false;
+    link->lid = QByteArray::fromHex(match.captured(1).toLatin1());
+    link->cid = QByteArray::fromHex(match.captured(2).toLatin1());
+    return true;
+}
+
+QString DefaultFolder(const QByteArray &cid)
+{
+    QString base = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
+    if (base.isEmpty() || !QDir(base).exists())
+        base = QDir::homePath();
+    return QDir(base).filePath(QStringLiteral("Lumora/") + QString::fromLatin1(cid.toHex()));
+}
+
+namespace {
+
+bool FolderUsable(const QString &folder)
+{
+    if (folder.trimmed().isEmpty() || QDir::isRelativePath(folder) || !QDir().mkpath(folder))
+        return false;
+    QTemporaryFile probe(QDir(folder).filePath(QStringLiteral(".lumora-XXXXXX")));
+    return probe.open() && probe.write("x", 1) == 1;
+}
+
+bool CourseExists(const Link &link)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT 1 FROM courses WHERE lid = ? AND cid = ?"));
+    q.addBindValue(link.lid);
+    q.addBindValue(link.cid);
+    return q.exec() && q.next();
+}
+
+}  // namespace
+
+Result AddCourse(const QString &linkText, const QString &folder, Link *added)
+{
+    Link link;
+    if (!ParseLink(linkText, &link))
+        return Result::BadLink;
+    if (CourseExists(link))
+        return Result::AlreadyPresent;
+    if (!FolderUsable(folder))
+        return Result::FolderUnusable;
+
+    QSqlDatabase db = QSqlDatabase::database();
+    db.transaction();
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO packages (lid) VALUES (?)"));
+    q.addBindValue(link.lid);
+    bool ok = q.exec();
+    q.prepare(QStringLiteral("INSERT INTO courses (lid, cid, info, path, sync, last) VALUES (?, ?, ?, ?, 0, ?)"));
+    q.addBindValue(link.lid);
+    q.addBindValue(link.cid);
+    q.addBindValue(QStringLiteral("{}"));
+    q.addBindValue(QDir::cleanPath(QDir(folder).absolutePath()));
+    q.addBindValue(QDateTime::currentMSecsSinceEpoch());
+    ok = ok && q.exec();
+    if (!ok || !db.commit()) {
+        db.rollback();
+        return Result::StoreFailed;
+    }
+    if (added)
+        *added = link;
+    return Result::Added;
+}
+
+QString Message(Result result)
+{
+    switch (result) {
+    case Result::BadLink:
+        return QCoreApplication::translate("Library", "Course Link Bad.");
+    case Result::FolderUnusable:
+        return QCoreApplication::translate("Library", "Course Folder Bad.");
+    case Result::AlreadyPresent:
+        return QCoreApplication::translate("Library", "Course Present.");
+    case Result::StoreFailed:
+        return QCoreApplication::translate("Library", "Course Store Failed.");
+    case Result::Added:
+        break;
+    }
+    return QString();
+}
+
+}  // namespace Library

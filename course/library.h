@@ -1,0 +1,30 @@
+#pragma once
+#include <QByteArray>
+#include <QString>
+
+// Bringing a course into the library from the link its publisher gives out:
+// "lumora://course/<lid: 24 hex>/<cid: 24 hex>". GUI thread only (it uses the store).
+namespace Library {
+
+struct Link {
+    QByteArray lid;
+    QByteArray cid;
+};
+
+// False for anything but a well-formed course link (upper-case hex is accepted).
+bool ParseLink(const QString &text, Link *link);
+
+// Where a new course's files go unless the user picks a folder: Videos/Lumora/<cid> or, without a
+// Videos folder, the home folder's Lumora/<cid>.
+QString DefaultFolder(const QByteArray &cid);
+
+enum class Result { Added, BadLink, FolderUnusable, AlreadyPresent, StoreFailed };
+
+// Checks the link and the folder (created if missing, and written to once), then stores the package
+// and course rows with an empty document; the course request fills it at the first opening.
+Result AddCourse(const QString &linkText, const QString &folder, Link *added = nullptr);
+
+// The user's message for a result other than Added.
+QString Message(Result result);
+
+}  // namespace Library

@@ -1,0 +1,36 @@
+#pragma once
+#include "course/wspane.h"
+
+class BButton;
+class QVBoxLayout;
+class Win;
+
+// The course list: one tile per stored course, most recently opened first, filtered by the search.
+// GUI thread only.
+class SCourses : public WSPane {
+    Q_OBJECT
+public:
+    explicit SCourses(Win *win, QWidget *parent = nullptr);
+
+    // Rebuilds the tiles; true (and shown) when there is at least one course.
+    bool Reload();
+    void Search(const QString &query) override;
+    // The last Reload failed on the store (and reported it).
+    bool Failed() const { return failed; }
+
+    BButton *DownloadsButton() const { return downloadsButton; }
+    BButton *SettingsButton() const { return settingsButton; }
+    BButton *AddButton() const { return addButton; }
+
+signals:
+    void DownloadsRequested();
+    void SettingsRequested();
+    void AddCourseRequested();
+
+private:
+    Win *win;
+    BButton *downloadsButton;
+    BButton *settingsButton;
+    BButton *addButton;
+    bool failed = false;
+};

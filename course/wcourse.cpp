@@ -1,0 +1,200 @@
+#include "course/wcourse.h"
+
+#include "app/platform.h"
+#include "app/site.h"
+#include "app/waction.h"
+#include "app/wdialog.h"
+#include "app/win.h"
+#include "course/coursedoc.h"
+#include "course/refresh.h"
+#include "course/wside.h"
+#include "store/settings.h"
+
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGestureEvent>
+#include <QLabel>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QSqlQuery>
+#include <QTimer>
+#include <QUrl>
+#include <QVBoxLayout>
+
+namespace {
+
+QString DirectionMark()
+{
+    return (!gSettings || gSettings->ltr) ? QString(QChar(0x200E)) : QString(QChar(0x200F));
+}
+
+// Publisher text may carry links; only web and mail addresses are handed to the desktop.
+void OpenSafeLink(const QString &link)
+{
+    const QUrl url(link);
+    const QString scheme = url.scheme().toLower();
+    if (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto"))
+        Platform::OpenUrl(url.toString());
+}
+
+}  // namespace
+
+WCourse::WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const QString &path,
+                 const QJsonObject &info, QWidget *parent)
+    : WSearch(parent), win(win), path(path), lid(lid), cid(cid)
+{
+    setObjectName(QStringLiteral("course"));
+    const QString title = info.value(QStringLiteral("name")).toString();
+    const QString description = info.value(QStringLiteral("desc")).toString();
+    nameKey = title.toLower();
+    descKey = description.toLower();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(5);
+
+    name = new QLabel(this);
+    name->setObjectName(QStringLiteral("name"));
+    name->setTextFormat(Qt::PlainText);
+    name->setCursor(Qt::PointingHandCursor);
+    name->setText(QApplication::fontMetrics().elidedText(DirectionMark() + title, Qt::ElideRight, 2300));
+    name->setToolTip(nameKey);
+
+    desc = new QLabel(this);
+    desc->setObjectName(QStringLiteral("desc"));
+    desc->setTextFormat(Qt::RichText);
+    desc->setText(QStringLiteral("<div style='line-height: 1.1;'>") + DirectionMark() + description +
+                  QStringLiteral("</div>"));
+    desc->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    desc->setContentsMargins(0, 0, 0, 0);
+    desc->setWordWrap(true);
+    connect(desc, &QLabel::linkActivated, this, &OpenSafeLink);
+
+    layout->addWidget(name);
+    layout->addWidget(desc);
+    grabGesture(Qt::TapAndHoldGesture);
+}
+
+bool WCourse::event(QEvent *event)
+{
+    if (event->type() == QEvent::Gesture && isEnabled()) {
+        auto *gestures = static_cast<QGestureEvent *>(event);
+        if (QGesture *hold = gestures->gesture(Qt::TapAndHoldGesture)) {
+            if (hold->state() == Qt::GestureStarted)
+                Menu(hold->hotSpot().toPoint());
+            return true;
+        }
+    }
+    return WSearch::event(event);
+}
+
+void WCourse::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (!isEnabled())
+        return;
+    if (event->button() == Qt::LeftButton && win)
+        win->Course(lid, cid, false);
+    else if (event->button() == Qt::RightButton)
+        Menu(mapToGlobal(event->localPos().toPoint()));
+}
+
+QString WCourse::SupportPageUrl() const
+{
+    return SiteUrl(QLatin1Char('/') + CourseDoc::IdHex(lid) + QLatin1Char('/') + CourseDoc::IdHex(cid));
+}
+
+QString WCourse::DownloadPageUrl() const
+{
+    QString segment;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("SELECT info FROM packages WHERE lid = ?"));
+    q.addBindValue(lid);
+    if (q.exec() && q.next())
+        segment = Refresh::AccessSegment(CourseDoc::ParseObject(q.value(0).toByteArray()));
+    return SiteUrl(QLatin1Char('/') + CourseDoc::IdHex(lid) + QLatin1Char('/') + segment + QStringLiteral("/#") +
+                   CourseDoc::IdHex(cid));
+}
+
+void WCourse::OpenSupportPage()
+{
+    Platform::OpenUrl(SupportPageUrl());
+}
+
+void WCourse::OpenDownloadPage()
+{
+    Platform::OpenUrl(DownloadPageUrl());
+}
+
+void WCourse::ShowStorageLocation()
+{
+    if (Platform::OpenFolder(path))
+        return;
+    auto *dialog = new WDialog(window());
+    const QString shown = path;
+    dialog->AddButton(tr("Copy"), [shown] { QApplication::clipboard()->setText(shown); });
+    dialog->ShowMessage(shown.toHtmlEscaped(), true);
+}
+
+void WCourse::ChangeStorageLocation(const QString &folder)
+{
+    if (folder.isEmpty())
+        return;
+    QSqlQuery q;
+    q.prepare(QStringLiteral("UPDATE courses SET path = ? WHERE lid = ? AND cid = ?"));
+    q.addBindValue(folder);
+    q.addBindValue(lid);
+    q.addBindValue(cid);
+    q.exec();
+    path = folder;
+}
+
+void WCourse::AskDeleteFiles()
+{
+    auto *dialog = new WDialog(window());
+    dialog->AddButton(tr("Cancel"));
+    const QString folder = path;
+    dialog->AddButton(tr("Delete Files"), [folder] {
+        if (!folder.isEmpty() && QDir(folder).exists())
+            QDir(folder).removeRecursively();
+    });
+    dialog->ShowMessage(tr("Delete %1 Files?").arg(nameKey.toHtmlEscaped()), true);
+}
+
+void WCourse::AskDeleteCourse()
+{
+    auto *dialog = new WDialog(window());
+    dialog->AddButton(tr("Cancel"));
+    QPointer<WCourse> self(this);
+    dialog->AddButton(tr("Delete Course"), [self] {
+        if (!self)
+            return;
+        QSqlQuery q;
+        q.prepare(QStringLiteral("DELETE FROM courses WHERE lid=? AND cid=?"));
+        q.addBindValue(self->lid);
+        q.addBindValue(self->cid);
+        q.exec();
+        QTimer::singleShot(1, self, [self] {
+            if (self->win)
+                self->win->Side()->ShowList();
+        });
+    });
+    dialog->ShowMessage(tr("Delete %1 Course?").arg(nameKey.toHtmlEscaped()), true);
+}
+
+void WCourse::Menu(const QPoint &globalPos)
+{
+    auto *menu = new QMenu(this);
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    new WAction(menu, tr("Support Page"), [this] { OpenSupportPage(); });
+    new WAction(menu, tr("Download Page"), [this] { OpenDownloadPage(); });
+    new WAction(menu, tr("Show Storage Location"), [this] { ShowStorageLocation(); });
+    new WAction(menu, tr("Change Storage Location"), [this] {
+        ChangeStorageLocation(QFileDialog::getExistingDirectory(window(), tr("Choose New Location"), path,
+                                                                QFileDialog::ShowDirsOnly));
+    });
+    new WAction(menu, tr("Delete Files"), [this] { AskDeleteFiles(); });
+    new WAction(menu, tr("Delete Course"), [this] { AskDeleteCourse(); });
+    menu->popup(globalPos);
+}

@@ -1,0 +1,49 @@
+#pragma once
+#include "course/wsearch.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+class QLabel;
+class Win;
+
+// One course tile of the course list: name and description; a left click opens the course, a right
+// click or a tap-and-hold opens its menu. GUI thread only.
+class WCourse : public WSearch {
+    Q_OBJECT
+public:
+    WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const QString &path, const QJsonObject &info,
+            QWidget *parent = nullptr);
+
+    void Menu(const QPoint &globalPos);
+
+    QByteArray Lid() const { return lid; }
+    QByteArray Cid() const { return cid; }
+    QString Path() const { return path; }
+    QLabel *NameLabel() const { return name; }
+    QLabel *DescLabel() const { return desc; }
+
+    // Menu actions, also reachable for tests.
+    void OpenSupportPage();
+    void OpenDownloadPage();
+    void ShowStorageLocation();
+    void ChangeStorageLocation(const QString &folder);
+    void AskDeleteFiles();
+    void AskDeleteCourse();
+
+    // The page addresses of the menu.
+    QString SupportPageUrl() const;
+    QString DownloadPageUrl() const;
+
+protected:
+    bool event(QEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+
+private:
+    Win *win;
+    QLabel *name;
+    QLabel *desc;
+    QString path;
+    QByteArray lid;
+    QByteArray cid;
+};

@@ -1,0 +1,84 @@
+#include "course/wside.h"
+
+#include "app/win.h"
+#include "course/scourse.h"
+#include "course/scourses.h"
+#include "store/settings.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+WSide::WSide(Win *win) : QFrame(win), win(win)
+{
+    setObjectName(QStringLiteral("side"));
+    setFixedWidth(350);
+    setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Ignored);
+    setMinimumHeight(0);
+    setLayoutDirection(!gSettings || gSettings->ltr ? Qt::LeftToRight : Qt::RightToLeft);
+    layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+
+    courses = new SCourses(win, this);
+    coursePane = new SCourse(win, this);
+    layout->addWidget(courses);
+    layout->addWidget(coursePane);
+    courses->hide();
+    coursePane->hide();
+    connect(courses, &SCourses::AddCourseRequested, this, &WSide::AddCourseRequested);
+
+    welcome = new QWidget(this);
+    auto *welcomeLayout = new QVBoxLayout(welcome);
+    welcomeLayout->setContentsMargins(30, 30, 30, 30);
+    welcomeLayout->setSpacing(20);
+    auto *message = new QLabel(tr("Library Empty."), welcome);
+    message->setWordWrap(true);
+    message->setAlignment(Qt::AlignCenter);
+    auto *add = new QPushButton(tr("Add Course"), welcome);
+    add->setObjectName(QStringLiteral("submit"));
+    add->setCursor(Qt::PointingHandCursor);
+    welcomeLayout->addStretch();
+    welcomeLayout->addWidget(message);
+    welcomeLayout->addWidget(add);
+    welcomeLayout->addStretch();
+    layout->addWidget(welcome);
+    welcome->hide();
+    connect(add, &QPushButton::clicked, this, &WSide::AddCourseRequested);
+}
+
+void WSide::AddPane(QWidget *pane)
+{
+    panes.append(pane);
+    layout->addWidget(pane);
+    pane->hide();
+}
+
+void WSide::HideAll()
+{
+    coursePane->hide();
+    for (QWidget *pane : panes)
+        pane->hide();
+    courses->hide();
+    welcome->hide();
+}
+
+void WSide::ShowList()
+{
+    HideAll();
+    if (!courses->Reload() && !courses->Failed())
+        welcome->show();
+}
+
+void WSide::ShowPane(QWidget *pane)
+{
+    HideAll();
+    pane->show();
+}
+
+void WSide::ShowCourse(const QDir &folder, const QJsonObject &info, const QJsonArray &data, const QJsonObject &account)
+{
+    courses->setEnabled(false);
+    HideAll();
+    coursePane->Load(folder, info, data, account);
+    coursePane->show();
+}

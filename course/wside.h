@@ -1,0 +1,43 @@
+#pragma once
+#include <QDir>
+#include <QFrame>
+#include <QJsonArray>
+#include <QJsonObject>
+
+class QVBoxLayout;
+class SCourse;
+class SCourses;
+class Win;
+
+// The side bar: one pane at a time (course list, downloads, settings, course content), and a welcome
+// page with "Add Course" while the library is empty. GUI thread only.
+class WSide : public QFrame {
+    Q_OBJECT
+public:
+    explicit WSide(Win *win);
+
+    // Hides every pane and rebuilds the course list (or the welcome page when there is no course).
+    void ShowList();
+    // Builds the course pane from the course's document and shows it instead of the list.
+    void ShowCourse(const QDir &folder, const QJsonObject &info, const QJsonArray &data, const QJsonObject &account);
+    // Adds a pane that is shown instead of the list by ShowPane (downloads, settings).
+    void AddPane(QWidget *pane);
+    void ShowPane(QWidget *pane);
+
+    SCourses *Courses() const { return courses; }
+    SCourse *CoursePane() const { return coursePane; }
+    QWidget *Welcome() const { return welcome; }
+
+signals:
+    void AddCourseRequested();
+
+private:
+    void HideAll();
+
+    Win *win;
+    QVBoxLayout *layout;
+    SCourses *courses;
+    SCourse *coursePane;
+    QWidget *welcome;
+    QList<QWidget *> panes;
+};

@@ -1,0 +1,82 @@
+#include "exam/uploadqueue.h"
+
+#include "app/service.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlQuery>
+#include <QVariant>
+
+UploadQueue::UploadQueue(QNetworkAccessManager *network, QObject *parent) : QObject(parent), network(network) {}
+
+QByteArray UploadQueue::Body(int kind, const QByteArray &lid, const QByteArray &cid, const QByteArray &payload)
+{
+    QByteArray body;
+    body.append(char(109 - kind));
+    body.append(char(1));
+    body.append(Service::ClientBlock());
+    body.append(lid);
+    body.append(cid);
+    body.append(payload);
+    return body;
+}
+
+void UploadQueue::Upload(int kind, const QByteArray &body, bool storeOnly, const QByteArray &lid,
+                         const QByteArray &cid)
+{
+    if (kind >= 0) {
+        Send(kind, body);
+        return;
+    }
+    const QByteArray full = Body(kind, lid, cid, body);
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+    insert.addBindValue(full);
+    if (!insert.exec()) {
+        // Not stored: keep it in memory so that it is neither lost nor mistaken for a stored row.
+        unstored.append(full);
+        if (!storeOnly)
+            Send(-1, full);
+        return;
+    }
+    if (!storeOnly)
+        Send(insert.lastInsertId().toLongLong(), full);
+}
+
+void UploadQueue::ResendStored()
+{
+    QSqlQuery rows;
+    if (!rows.exec(QStringLiteral("SELECT * FROM uploads")))
+        return;
+    while (rows.next())
+        Send(rows.value(0).toLongLong(), rows.value(1).toByteArray());
+}
+
+void UploadQueue::StoreUnsent()
+{
+    QSqlQuery insert;
+    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+    for (auto it = unstored.begin(); it != unstored.end();) {
+        insert.addBindValue(*it);
+        it = insert.exec() ? unstored.erase(it) : it + 1;
+    }
+}
+
+void UploadQueue::Send(qint64 row, const QByteArray &body)
+{
+    QNetworkReply *reply = network->post(Service::PostRequest(), body);
+    connect(reply, &QNetworkReply::finished, this, [this, reply, row, body] {
+        const bool accepted = reply->error() == QNetworkReply::NoError;
+        if (accepted) {
+            if (row >= 0) {
+                QSqlQuery remove;
+                remove.prepare(QStringLiteral("DELETE FROM uploads WHERE id = ?"));
+                remove.addBindValue(row);
+                remove.exec();
+            } else {
+                unstored.removeOne(body);
+            }
+        }
+        emit Replied(row, accepted);
+    });
+}

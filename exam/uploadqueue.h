@@ -1,0 +1,38 @@
+#pragma once
+#include <QByteArray>
+#include <QList>
+#include <QObject>
+
+class QNetworkAccessManager;
+
+// Reports on their way to the course service. Each is stored in "uploads" before it is sent and deleted
+// only after the service accepted it; rows left behind are sent again at the next start. GUI thread only.
+class UploadQueue : public QObject {
+    Q_OBJECT
+public:
+    UploadQueue(QNetworkAccessManager *network, QObject *parent);
+
+    // kind < 0: a new report (-1 viewing, -2 exam result) whose payload is body, for the course (lid, cid);
+    // storeOnly keeps it for the next start. kind >= 0: sends the stored row with that id, body its bytes.
+    void Upload(int kind, const QByteArray &body, bool storeOnly, const QByteArray &lid = {},
+                const QByteArray &cid = {});
+
+    // Sends every stored row, in table order, without waiting for earlier replies.
+    void ResendStored();
+
+    // Stores the reports that could not be stored when they were made and have not been accepted yet.
+    void StoreUnsent();
+
+    // Request body of a new report: type 109 - kind, version 1, client block, lid, cid, payload.
+    static QByteArray Body(int kind, const QByteArray &lid, const QByteArray &cid, const QByteArray &payload);
+
+signals:
+    // A reply came back for a report; row is -1 for a report the store had refused.
+    void Replied(qint64 row, bool accepted);
+
+private:
+    void Send(qint64 row, const QByteArray &body);
+
+    QNetworkAccessManager *network;
+    QList<QByteArray> unstored;  // bodies the store refused, kept until accepted or stored
+};

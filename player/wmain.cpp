@@ -1,0 +1,153 @@
+#include "player/wmain.h"
+
+#include "app/bbutton.h"
+#include "app/merror.h"
+#include "app/mload.h"
+#include "player/wfoot.h"
+#include "player/whead.h"
+#include "player/wlogo.h"
+
+#include <QResizeEvent>
+
+WMain::WMain(QWidget *parent) : QWidget(parent)
+{
+    setObjectName(QStringLiteral("main"));
+    setMinimumSize(250, 197);
+    setMouseTracking(true);
+    setAutoFillBackground(true);
+    QPalette black = palette();
+    black.setColor(QPalette::Window, Qt::black);
+    setPalette(black);
+
+    logo = new WLogo(this);
+    loading = new MLoad(this);
+    error = new MError(this);
+    head = new WHead(this);
+    foot = new WFoot(this);
+    foot->hide();
+
+    sideButton = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34, 0, this);
+    sideButton->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));
+    sideButton->hide();
+    sideIcon = BButton::ResourceIcon(QStringLiteral("side"));
+    sideOnIcon = BButton::ResourceIcon(QStringLiteral("side_on"));
+    sideOnVerticalIcon = BButton::ResourceIcon(QStringLiteral("side_on_v"));
+
+    connect(sideButton, &QPushButton::clicked, this, &WMain::SideBarToggled);
+    connect(foot->SideButton(), &QPushButton::clicked, this, &WMain::SideBarToggled);
+}
+
+void WMain::ShowLoading(double fraction, const QString &message)
+{
+    loading->ShowLoading(fraction, message);
+    loading->raise();
+}
+
+void WMain::ShowError(int kind, int value, const QString &text)
+{
+    error->Show(kind, value, text);
+    error->raise();
+}
+
+void WMain::SetItemStarted(bool started)
+{
+    itemStarted = started;
+    idleTicks = 0;
+    ApplyControls(true);
+    Relayout();
+}
+
+void WMain::ShowControls(bool activity)
+{
+    if (activity) {
+        idleTicks = 0;
+        ApplyControls(true);
+        return;
+    }
+    if (++idleTicks == 3)
+        ApplyControls(false);
+}
+
+void WMain::ApplyControls(bool shown)
+{
+    foot->setVisible(itemStarted && shown);
+    head->setVisible(shown);
+    if (shown) {
+        foot->raise();
+        head->raise();
+    }
+    QWidget *top = window();
+    const bool blank = top && top->isFullScreen() && !shown;
+    top->setCursor(blank ? Qt::BlankCursor : Qt::ArrowCursor);
+}
+
+void WMain::CloseOverlays()
+{
+    itemStarted = false;
+    loading->HideLoading();
+    error->hide();
+    foot->hide();
+    sideButton->hide();
+}
+
+void WMain::ShowLogo()
+{
+    CloseOverlays();
+    logo->show();
+    logo->lower();
+}
+
+void WMain::ShowCoursePicture()
+{
+    CloseOverlays();
+    logo->hide();
+}
+
+void WMain::SetSidebarIcon(bool shown)
+{
+    sidebarShown = shown;
+    UpdateSidebarIcons();
+}
+
+void WMain::SetSidebarVertical(bool vertical)
+{
+    sidebarVertical = vertical;
+    UpdateSidebarIcons();
+}
+
+void WMain::UpdateSidebarIcons()
+{
+    const QIcon &icon = !sidebarShown ? sideIcon : sidebarVertical ? sideOnVerticalIcon : sideOnIcon;
+    sideButton->setIcon(icon);
+    foot->SideButton()->setIcon(icon);
+}
+
+QRect WMain::VideoRect(int w, int h, int vw, int vh)
+{
+    if (vw <= 0 || vh <= 0)
+        return QRect(0, 0, w, h);
+    // Nearest integer, halves upward.
+    const int sw = int((qint64(h) * vw * 2 + vh) / (2 * qint64(vh)));
+    const int sh = int((qint64(w) * vh * 2 + vw) / (2 * qint64(vw)));
+    if (h < sh)
+        return QRect((w - sw) / 2, 0, sw, h);
+    return QRect(0, (h - sh) / 2, w, sh);
+}
+
+void WMain::Relayout()
+{
+    const int w = width();
+    const int h = height();
+    logo->setGeometry(0, 0, w, h);
+    head->setGeometry(0, 0, w, head->height());
+    for (QWidget *overlay : {static_cast<QWidget *>(loading), static_cast<QWidget *>(error)})
+        overlay->setGeometry(0, 0, w, h);
+    sideButton->move(w - 48, h - 48);
+    foot->setGeometry(0, h - foot->height(), w, foot->height());
+}
+
+void WMain::resizeEvent(QResizeEvent *event)
+{
+    QWidget::resizeEvent(event);
+    Relayout();
+}

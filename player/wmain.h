@@ -1,0 +1,73 @@
+#pragma once
+#include <QIcon>
+#include <QWidget>
+
+class MError;
+class MLoad;
+class BButton;
+class WFoot;
+class WHead;
+class WLogo;
+
+// The player page: the picture with the loading and error overlays, the head and foot bars floating
+// over it, and the logo page when nothing is open. GUI thread only.
+class WMain : public QWidget {
+    Q_OBJECT
+public:
+    explicit WMain(QWidget *parent = nullptr);
+
+    MError *Error() const { return error; }
+    MLoad *Loading() const { return loading; }
+    WFoot *Foot() const { return foot; }
+    WHead *Head() const { return head; }
+    BButton *SideButton() const { return sideButton; }
+    WLogo *Logo() const { return logo; }
+
+    void ShowLoading(double fraction, const QString &message = QString());
+    void ShowError(int kind, int value = 0, const QString &text = QString());
+
+    // activity: the user moved, typed or toggled playback; otherwise a one-second tick while playing.
+    void ShowControls(bool activity);
+    bool ItemStarted() const { return itemStarted; }
+    void SetItemStarted(bool started);
+
+    // Hides every overlay, the foot bar and the side bar button.
+    void CloseOverlays();
+    // Nothing is open: the logo page.
+    void ShowLogo();
+    // A course is open but no item plays.
+    void ShowCoursePicture();
+
+    void SetSidebarIcon(bool shown);
+    void SetSidebarVertical(bool vertical);
+
+    // Places the surface for a video of vw x vh in an area of w x h: full height or full width, centred.
+    static QRect VideoRect(int w, int h, int vw, int vh);
+
+signals:
+    void SideBarToggled();
+
+protected:
+    void resizeEvent(QResizeEvent *event) override;
+
+private:
+    void Relayout();
+    void UpdateSidebarIcons();
+    void ApplyControls(bool shown);
+
+    MLoad *loading;
+    MError *error;
+    WLogo *logo;
+    WHead *head;
+    WFoot *foot;
+    BButton *sideButton;
+    QIcon sideIcon;
+    QIcon sideOnIcon;
+    QIcon sideOnVerticalIcon;
+
+    QSize videoSize{1280, 720};
+    bool itemStarted = false;
+    bool sidebarShown = true;
+    bool sidebarVertical = false;
+    int idleTicks = 0;
+};

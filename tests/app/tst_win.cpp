@@ -1,0 +1,302 @@
+#include "app/merror.h"
+#include "app/wdialog.h"
+#include "app/win.h"
+#include "app/wslider.h"
+#include "course/wside.h"
+#include "player/wfoot.h"
+#include "player/wgain.h"
+#include "player/whead.h"
+#include "player/wmain.h"
+#include "player/wrate.h"
+#include "store/settings.h"
+#include "tests/common/serviceprocess.h"
+#include "tests/common/tempstore.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+// The dialogs that are open now, newest last.
+QList<WDialog *> OpenDialogs()
+{
+    QList<WDialog *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<WDialog *>(w); d && d->isVisible())
+            dialogs << d;
+    return dialogs;
+}
+
+QString DialogText(WDialog *dialog)
+{
+    for (auto *label : dialog->findChildren<QLabel *>())
+        if (label->objectName() != "head" && label->isVisible())
+            return label->text();
+    return QString();
+}
+
+void CloseAllDialogs()
+{
+    for (WDialog *d : OpenDialogs())
+        delete d;
+}
+
+QPushButton *DialogButton(WDialog *dialog, const QString &text)
+{
+    for (auto *button : dialog->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+}  // namespace
+
+class TestWin : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void sideBarMovesAcrossWidth();
+    void keyboardTable();
+    void unhandledKeysPassOn();
+    void mouseTable();
+    void rateNoticeUntilUnderstood();
+    void storedFastRateShowsNoticeAtStart();
+    void versionCheck_data();
+    void versionCheck();
+    void dbErrorDialog();
+
+private:
+    std::unique_ptr<TempStore> store;
+    std::unique_ptr<Win> win;
+    void MakeWin()
+    {
+        win = std::make_unique<Win>();
+        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
+    }
+};
+
+void TestWin::init()
+{
+    store = std::make_unique<TempStore>();
+    QVERIFY(store->Open());
+    gSettings->pratea = true;  // most tests change the rate without wanting the notice
+}
+
+void TestWin::cleanup()
+{
+    CloseAllDialogs();
+    win.reset();
+    store.reset();
+    qunsetenv("LUMORA_SERVICE");
+}
+
+void TestWin::sideBarMovesAcrossWidth()
+{
+    MakeWin();
+    auto *grid = win->findChild<QGridLayout *>();
+    auto cellOf = [&](QWidget *w) {
+        int row, column, rowSpan, columnSpan;
+        grid->getItemPosition(grid->indexOf(w), &row, &column, &rowSpan, &columnSpan);
+        return QPoint(column, row);
+    };
+    win->resize(900, 600);
+    QCOMPARE(cellOf(win->Side()), QPoint(1, 0));
+    QCOMPARE(win->Side()->maximumWidth(), 350);
+    QVERIFY(!win->Narrow());
+
+    win->resize(650, 600);  // 650 and less is narrow
+    QCOMPARE(cellOf(win->Side()), QPoint(0, 1));
+    QVERIFY(win->Side()->maximumWidth() > 350);
+    QVERIFY(win->Narrow());
+
+    win->resize(651, 600);
+    QCOMPARE(cellOf(win->Side()), QPoint(1, 0));
+    QCOMPARE(cellOf(win->Main()), QPoint(0, 0));
+}
+
+void TestWin::keyboardTable()
+{
+    MakeWin();
+    WSlider *rate = win->Main()->Foot()->Rate()->Slider();
+    WSlider *volume = win->Main()->Foot()->Gain()->Slider();
+    const int rateBefore = rate->value();
+    const int volumeBefore = volume->value();
+
+    QTest::keyClick(win.get(), Qt::Key_BracketRight);
+    QCOMPARE(rate->value(), rateBefore + 1);
+    QCOMPARE(gSettings->prate, rateBefore + 1);
+    QTest::keyClick(win.get(), Qt::Key_BracketLeft);
+    QTest::keyClick(win.get(), Qt::Key_BracketLeft);
+    QCOMPARE(rate->value(), rateBefore - 1);
+    QCOMPARE(win->Main()->Foot()->Rate()->Label()->text(), QStringLiteral("0.9x"));
+
+    QTest::keyClick(win.get(), Qt::Key_Up);
+    QCOMPARE(volume->value(), volumeBefore + 1);
+    QCOMPARE(gSettings->pgain, volumeBefore + 1);
+    QTest::keyClick(win.get(), Qt::Key_Down);
+    QTest::keyClick(win.get(), Qt::Key_Down);
+    QCOMPARE(volume->value(), volumeBefore - 1);
+
+    QVERIFY(!win->isFullScreen());
+    QTest::keyClick(win.get(), Qt::Key_Escape);  // nothing outside full screen
+    QVERIFY(!win->isFullScreen());
+    QTest::keyClick(win.get(), Qt::Key_Return);
+    QTRY_VERIFY(win->isFullScreen());
+    QTest::keyClick(win.get(), Qt::Key_Enter);
+    QTRY_VERIFY(!win->isFullScreen());
+    QTest::keyClick(win.get(), Qt::Key_Return);
+    QTRY_VERIFY(win->isFullScreen());
+    QTest::keyClick(win.get(), Qt::Key_Escape);
+    QTRY_VERIFY(!win->isFullScreen());
+
+    // Space toggles playback; with nothing opened the engine stays paused.
+    QTest::keyClick(win.get(), Qt::Key_Space);
+    QVERIFY(!win->Playing());
+}
+
+void TestWin::unhandledKeysPassOn()
+{
+    MakeWin();
+    QKeyEvent handled(QEvent::KeyPress, Qt::Key_Up, Qt::NoModifier);
+    QApplication::sendEvent(win.get(), &handled);
+    QVERIFY(handled.isAccepted());
+    QKeyEvent other(QEvent::KeyPress, Qt::Key_A, Qt::NoModifier, "a");
+    QApplication::sendEvent(win.get(), &other);
+    QVERIFY(!other.isAccepted());
+}
+
+void TestWin::mouseTable()
+{
+    MakeWin();
+    WMain *area = win->Main();
+    WSlider *volume = area->Foot()->Gain()->Slider();
+    const int volumeBefore = volume->value();
+
+    QWheelEvent up(QPointF(50, 50), area->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+                   Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &up);
+    QCOMPARE(volume->value(), volumeBefore + 1);
+    QWheelEvent down(QPointF(50, 50), area->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(area, &down);
+    QApplication::sendEvent(area, &down);
+    QCOMPARE(volume->value(), volumeBefore - 1);
+
+    // A left drag on the player page moves the window.
+    const QPoint start = win->pos();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(100, 100));
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 120), area->mapToGlobal(QPointF(130, 120)), Qt::NoButton,
+                     Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(130, 120));
+    QCOMPARE(win->pos(), start + QPoint(30, 20));
+
+    // The middle button toggles full screen on release.
+    QTest::mouseClick(area, Qt::MiddleButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(win->isFullScreen());
+    // No dragging in full screen.
+    const QPoint fullPos = win->pos();
+    QTest::mousePress(area, Qt::LeftButton, {}, QPoint(100, 100));
+    QApplication::sendEvent(area, &move);
+    QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(130, 120));
+    QCOMPARE(win->pos(), fullPos);
+    QTest::mouseClick(area, Qt::MiddleButton, {}, QPoint(10, 10));
+    QTRY_VERIFY(!win->isFullScreen());
+}
+
+void TestWin::rateNoticeUntilUnderstood()
+{
+    gSettings->pratea = false;
+    MakeWin();
+    WSlider *rate = win->Main()->Foot()->Rate()->Slider();
+    rate->setValue(5);
+    QVERIFY(OpenDialogs().isEmpty());
+
+    rate->setValue(6);  // 1.1x
+    QCOMPARE(OpenDialogs().size(), 1);
+    WDialog *notice = OpenDialogs().first();
+    QVERIFY(DialogText(notice).contains("Rate Computation."));
+    QTest::mouseClick(DialogButton(notice, "Understand") ? DialogButton(notice, "Understand") : nullptr,
+                      Qt::LeftButton);
+    QTRY_VERIFY(OpenDialogs().isEmpty());
+    QVERIFY(gSettings->pratea);
+    QSqlQuery q("SELECT val FROM configs WHERE key='pratea'");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toByteArray(), QByteArray("1"));
+
+    rate->setValue(7);
+    QVERIFY(OpenDialogs().isEmpty());
+
+    // Dismissing the notice any other way keeps it coming back.
+    gSettings->pratea = false;
+    rate->setValue(8);
+    QCOMPARE(OpenDialogs().size(), 1);
+    OpenDialogs().first()->close();
+    rate->setValue(9);
+    QCOMPARE(OpenDialogs().size(), 1);
+    QVERIFY(!gSettings->pratea);
+}
+
+void TestWin::storedFastRateShowsNoticeAtStart()
+{
+    gSettings->pratea = false;
+    gSettings->prate = 7;
+    MakeWin();
+    QCOMPARE(win->Main()->Foot()->Rate()->Slider()->value(), 7);
+    QCOMPARE(OpenDialogs().size(), 1);
+    QVERIFY(DialogText(OpenDialogs().first()).contains("Rate Computation."));
+}
+
+void TestWin::versionCheck_data()
+{
+    QTest::addColumn<QStringList>("arguments");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<bool>("sideHidden");
+    QTest::newRow("newer build available") << QStringList{"--min-build", "30", "--latest-build", "40"} << 1 << false;
+    QTest::newRow("this build no longer supported") << QStringList{"--min-build", "34", "--latest-build", "40"} << 550
+                                                    << true;
+    QTest::newRow("this build is the latest") << QStringList{"--min-build", "30", "--latest-build", "33"} << 0 << false;
+}
+
+void TestWin::versionCheck()
+{
+    QFETCH(QStringList, arguments);
+    QFETCH(int, kind);
+    QFETCH(bool, sideHidden);
+    ServiceProcess service;
+    QVERIFY2(service.start(arguments), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    MakeWin();
+    MError *error = win->Main()->Error();
+    if (kind == 0) {
+        QTest::qWait(500);
+        QVERIFY(!error->isVisible());
+        return;
+    }
+    QTRY_VERIFY(error->isVisible());
+    QCOMPARE(error->IconPath(), kind == 1 ? QStringLiteral(":/img/errory.svg") : QStringLiteral(":/img/error.svg"));
+    QCOMPARE(error->MessageText(), kind == 1 ? MError::tr("App UpNew.") : MError::tr("App UpReq."));
+    QCOMPARE(win->Side()->isHidden(), sideHidden);
+}
+
+void TestWin::dbErrorDialog()
+{
+    MakeWin();
+    QVERIFY(!win->DbError(QSqlError()));
+    QVERIFY(OpenDialogs().isEmpty());
+    QVERIFY(win->DbError(QSqlError("driver says no", "database says no", QSqlError::StatementError)));
+    QCOMPARE(OpenDialogs().size(), 1);
+    WDialog *dialog = OpenDialogs().first();
+    const QString text = DialogText(dialog);
+    QVERIFY2(text.contains(Win::tr("DB %1 Error.").arg(2)), qPrintable(text));
+    QVERIFY(text.contains("database says no driver says no"));
+    QVERIFY(DialogButton(dialog, Win::tr("Reset APP")));
+}
+
+QTEST_MAIN(TestWin)
+#include "tst_win.moc"
