@@ -56,7 +56,8 @@ void Walk(const QJsonArray &list, QStringList &names, int depth)
         const QString img = object.value(QLatin1String("img")).toString();
         if (!img.isEmpty())
             names.append(img);
-        for (const QJsonValue &name : object.value(QLatin1String("imgs")).toArray())
+        const QJsonArray imgs = object.value(QLatin1String("imgs")).toArray();
+        for (const QJsonValue &name : imgs)
             if (!name.toString().isEmpty())
                 names.append(name.toString());
     }
