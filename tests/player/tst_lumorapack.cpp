@@ -342,6 +342,14 @@ private slots:
             QCOMPARE(int(seek->value("next").toDouble()), int(1500000 / container["audioStep"].toDouble()));
         else
             QCOMPARE(first->value("class").toInt(), 2);
+
+        QCOMPARE(mediafixture::RunPack({"probe", path, "--from", "10"}, &out), 0);
+        const auto from = JsonLines(out);
+        auto packet = std::find_if(from.begin(), from.end(), [](const QJsonObject &o) { return o["type"] == "packet"; });
+        QVERIFY(packet != from.end());
+        QCOMPARE(packet->value("n").toInt(), 10);
+        QCOMPARE(std::count_if(from.begin(), from.end(), [](const QJsonObject &o) { return o["type"] == "packet"; }),
+                 long(audio + video - 10));
     }
 };
 
