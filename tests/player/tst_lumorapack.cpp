@@ -196,6 +196,36 @@ private slots:
         QCOMPARE(qFromBigEndian<quint16>(file.constData() + 18), quint16(240));
         QCOMPARE(file.mid(28, 32), QCryptographicHash::hash(container, QCryptographicHash::Sha256));
         QCOMPARE(container.left(4), QByteArray("mp4s"));
+
+        // Every index entry uses the narrowest size field that holds its stored size.
+        auto be = [&container](int at, int bytes) {
+            uint32_t v = 0;
+            for (int i = 0; i < bytes; ++i)
+                v = v << 8 | quint8(container[at + i]);
+            return v;
+        };
+        const int ea = int(be(16, 2));
+        const int videoAt = 22 + ea;
+        const uint32_t na = be(10, 4), nv = be(videoAt, 4);
+        const int ev = int(be(videoAt + 6, 2));
+        int at = videoAt + 12 + ev;
+        QCOMPARE(int(container[5]), 1);
+        QVERIFY(na > 170);
+        QCOMPARE(nv, 100u);
+        int widths[5] = {};
+        uint64_t total = 0;
+        for (uint32_t n = 0; n < na + nv; ++n) {
+            const int code = quint8(container[at]);
+            const int width = (code >> 4) >= 1 && (code >> 4) <= 3 ? code >> 4 : 4;
+            const uint32_t size = be(at + 1, width);
+            const int narrowest = size <= 0xff ? 1 : size <= 0xffff ? 2 : size <= 0xffffff ? 3 : 4;
+            QCOMPARE(width, narrowest);
+            ++widths[width];
+            total += size;
+            at += 1 + width;
+        }
+        QVERIFY(widths[1] > 0 && widths[2] > 0);  // both kinds occur in this file
+        QCOMPARE(at + total, uint64_t(container.size()));  // packets back to back up to the end
     }
 
     void encodedAgain_data()
