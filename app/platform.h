@@ -15,9 +15,10 @@ void SetTopmost(QWidget *window, bool onTop);
 // Keeps the display and the system awake while playback runs; false lets them sleep again.
 void KeepAwake(bool awake);
 
-// Opens a web page or a folder with the desktop's handler. Fire-and-forget.
+// Opens a web page with the desktop's handler. Fire-and-forget.
 void OpenUrl(const QString &url);
-void OpenFolder(const QString &path);
+// Opens a folder in the desktop's file manager; false when the desktop could not.
+bool OpenFolder(const QString &path);
 
 // Free bytes on the volume that holds path (any thread), -1 when unknown; DriveText names that volume
 // in messages ("/home" here, "D:/" on Windows).

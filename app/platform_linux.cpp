@@ -70,9 +70,9 @@ void OpenUrl(const QString &url)
     QDesktopServices::openUrl(QUrl(url));
 }
 
-void OpenFolder(const QString &path)
+bool OpenFolder(const QString &path)
 {
-    QDesktopServices::openUrl(QUrl::fromLocalFile(path));
+    return QDesktopServices::openUrl(QUrl::fromLocalFile(path));
 }
 
 namespace {
