@@ -56,7 +56,8 @@ void Walk(const QJsonArray &list, QStringList &names, int depth)
         const QString img = object.value(QLatin1String("img")).toString();
         if (!img.isEmpty())
             names.append(img);
-        for (const QJsonValue &name : object.value(QLatin1String("imgs")).toArray())
+        const QJsonArray imgs = object.value(QLatin1String("imgs")).toArray();
+        for (const QJsonValue &name : imgs)
             if (!name.toString().isEmpty())
                 names.append(name.toString());
     }
@@ -69,6 +70,12 @@ QStringList PictureNames(const QJsonArray &list)
     QStringList names;
     Walk(list, names, 0);
     return names;
+}
+
+bool IsPlainName(const QString &name)
+{
+    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
+           !name.contains(QChar(0)) && name != QLatin1String(".") && name != QLatin1String("..");
 }
 
 }  // namespace CourseDoc

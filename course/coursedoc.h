@@ -25,4 +25,7 @@ QString IdHex(const QByteArray &id);
 // then `img`, then each string of `imgs`. Empty names are left out; names are not checked here.
 QStringList PictureNames(const QJsonArray &list);
 
+// A name that stays inside the folder it is joined to: not empty, no path separator, not "." or "..".
+bool IsPlainName(const QString &name);
+
 }  // namespace CourseDoc

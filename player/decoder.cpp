@@ -34,9 +34,10 @@ Decoder::~Decoder()
     CloseItem();
 }
 
-void Decoder::SetContext(const QString &folder, const QString &pathPrefix)
+void Decoder::SetContext(const QString &folder, const QString &pathPrefix, const QVector<QImage> &overlayImages)
 {
     courseFolder = folder;
+    overlays = overlayImages;
     fetcher->SetPathPrefix(pathPrefix);
 }
 
@@ -53,6 +54,46 @@ void Decoder::Stop(bool join)
         quit();
         wait();
     }
+}
+
+void Decoder::Seek(int seconds, int flags)
+{
+    if (seekPending || !opened)
+        return;
+    seekTarget = seconds;
+    if (seconds > available)
+        return;
+    seekFlags = flags;
+    seekPending = true;
+}
+
+bool Decoder::SetPlaying(int mode)
+{
+    if (stop || (!opened && mode == 0))
+        return false;
+    if (mode < 0)
+        mode = playing ? 0 : 1;
+    playing = mode != 0;
+    return playing;
+}
+
+void Decoder::SetRate(double value)
+{
+    rate = value;
+    ratePending = true;
+}
+
+void Decoder::SetGain(double value)
+{
+    gain = value;
+    gainPending = true;
+}
+
+void Decoder::SetSize(int width, int height)
+{
+    surfaceWidth = width;
+    surfaceHeight = height;
+    sizePending = true;
 }
 
 int Decoder::RememberedSecond(const QByteArray &mid)

@@ -5,7 +5,9 @@
 #include "player/mediaref.h"
 #include "player/playerror.h"
 
+#include <QImage>
 #include <QString>
+#include <QVector>
 #include <QThread>
 #include <atomic>
 #include <memory>
@@ -22,8 +24,10 @@ public:
     explicit Decoder(QObject *parent = nullptr);
     ~Decoder() override;
 
-    // GUI thread, while no item plays.
-    void SetContext(const QString &courseFolder, const QString &pathPrefix);
+    // GUI thread, while no item plays. Overlay images are composited onto the video; without any, a fully
+    // transparent image is used.
+    void SetContext(const QString &courseFolder, const QString &pathPrefix,
+                    const QVector<QImage> &overlayImages = {});
     // Replaces the source that completes media files (the delivery fetcher). GUI thread, before the first
     // Open; made with File().
     void SetFetcher(std::unique_ptr<Fetcher> source);
@@ -33,6 +37,16 @@ public:
     void Open(const MediaRef &media);
     // GUI thread: ends the current item; with join also the decoder thread (program exit).
     void Stop(bool join);
+
+    // GUI thread control operations. Seek flags: 0 nearest, 1 backward, 16 forward. A seek beyond the
+    // seconds on disk, or while another one is pending, is ignored.
+    void Seek(int seconds, int flags);
+    // 1 play, 0 pause, -1 toggle; returns whether playback now runs.
+    bool SetPlaying(int mode);
+    void SetRate(double value);
+    void SetGain(double value);
+    // The video area in device pixels.
+    void SetSize(int width, int height);
     // GUI thread: the position stored for the item when it was last closed, 0 without one.
     static int RememberedSecond(const QByteArray &mid);
 
@@ -95,6 +109,8 @@ private:
     void CloseItem();
 
     QString courseFolder;  // GUI thread
+    QVector<QImage> overlays;  // GUI thread writes while no item plays; decoder thread reads per item
+    std::atomic<bool> playing{false};  // until the player owns it
     QString itemFolder;    // decoder thread: the course folder when the item was queued
 
     MediaFile file;

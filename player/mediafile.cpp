@@ -7,7 +7,8 @@ bool MediaFile::Open(const QString &path)
     QMutexLocker locker(&lock);
     file.close();
     file.setFileName(path);
-    return file.open(QIODevice::ReadWrite);
+    // Unbuffered: bytes the fetcher rewrites (a restart from byte 0) must never come from a stale read buffer.
+    return file.open(QIODevice::ReadWrite | QIODevice::Unbuffered);
 }
 
 void MediaFile::Close()
@@ -31,7 +32,7 @@ qint64 MediaFile::ReadAt(qint64 position, char *data, qint64 size)
 bool MediaFile::WriteAt(qint64 position, const char *data, qint64 size)
 {
     QMutexLocker locker(&lock);
-    return file.seek(position) && file.write(data, size) == size && file.flush();
+    return file.seek(position) && file.write(data, size) == size;
 }
 
 bool MediaFile::Truncate()

@@ -6,7 +6,7 @@ packages=(
   qtbase5-dev qtmultimedia5-dev libqt5svg5-dev libqt5opengl5-dev libqt5sql5-sqlite
   qttools5-dev-tools qttools5-dev libqt5multimedia5-plugins
   libavformat-dev libavcodec-dev libavfilter-dev libswresample-dev libswscale-dev libavutil-dev
-  libcpp-httplib-dev libssl-dev ffmpeg sqlite3
+  libcpp-httplib-dev libssl-dev openssl ffmpeg sqlite3
   nginx pulseaudio pulseaudio-utils xvfb xauth libgl1-mesa-dri sox
   python3-fonttools fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted fonts-font-awesome
 )

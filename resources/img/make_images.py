@@ -142,6 +142,7 @@ def icons():
         "a1l": '<path d="M20 12 H4 M10 6 L4 12 L10 18" %s/>' % stroke(LIGHT, 2.4),
         "a1r": '<path d="M4 12 H20 M14 6 L20 12 L14 18" %s/>' % stroke(LIGHT, 2.4),
         "close": '<path d="M5 5 L19 19 M19 5 L5 19" %s/>' % stroke(LIGHT, 2.4),
+        "add": '<path d="M12 4 V20 M4 12 H20" %s/>' % stroke(LIGHT, 2.6),
         "search": ('<circle cx="10" cy="10" r="6.5" %s/><line x1="15" y1="15" x2="21" y2="21" %s/>'
                    % (stroke(LIGHT, 2.2), stroke(LIGHT, 2.6))),
         "pin": pin(LIGHT, False),

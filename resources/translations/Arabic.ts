@@ -27,6 +27,10 @@
         <source>Close</source>
         <translation>إغلاق</translation>
     </message>
+    <message>
+        <source>Course Missing.</source>
+        <translation>لم تعد هذه الدورة في مكتبتك.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -123,6 +127,10 @@
     <message>
         <source>Settings</source>
         <translation>الإعدادات</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>إضافة دورة</translation>
     </message>
 </context>
 <context>
@@ -457,6 +465,55 @@
     <message>
         <source>Language Change Restart.</source>
         <translation>ستُطبَّق اللغة الجديدة بعد إعادة تشغيل البرنامج. هل تريد إعادة تشغيله الآن؟</translation>
+    </message>
+</context>
+<context>
+    <name>WSide</name>
+    <message>
+        <source>Library Empty.</source>
+        <translation>لا تحتوي مكتبتك على أي دورة بعد. أضف دورة باستخدام الرابط الذي تلقيته من ناشرها.</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>إضافة دورة</translation>
+    </message>
+</context>
+<context>
+    <name>WAddCourse</name>
+    <message>
+        <source>Add Course</source>
+        <translation>إضافة دورة</translation>
+    </message>
+    <message>
+        <source>Course Link</source>
+        <translation>رابط الدورة</translation>
+    </message>
+    <message>
+        <source>Storage Folder</source>
+        <translation>مجلد التخزين</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>إلغاء</translation>
+    </message>
+</context>
+<context>
+    <name>Library</name>
+    <message>
+        <source>Course Link Bad.</source>
+        <translation>هذا ليس رابط دورة. يبدو رابط الدورة هكذا: lumora://course/ يليه رمزان من 24 حرفًا.</translation>
+    </message>
+    <message>
+        <source>Course Folder Bad.</source>
+        <translation>لا يمكن إنشاء مجلد التخزين أو الكتابة فيه. اختر مجلدًا آخر.</translation>
+    </message>
+    <message>
+        <source>Course Present.</source>
+        <translation>هذه الدورة موجودة في مكتبتك بالفعل.</translation>
+    </message>
+    <message>
+        <source>Course Store Failed.</source>
+        <translation>تعذر حفظ الدورة في المكتبة.</translation>
     </message>
 </context>
 </TS>

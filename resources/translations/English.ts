@@ -34,6 +34,10 @@
         <source>Close</source>
         <translation>Close</translation>
     </message>
+    <message>
+        <source>Course Missing.</source>
+        <translation>This course is no longer in your library.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -130,6 +134,10 @@
     <message>
         <source>Settings</source>
         <translation>Settings</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>Add Course</translation>
     </message>
 </context>
 <context>
@@ -452,6 +460,55 @@
     <message>
         <source>Reset Database?</source>
         <translation>Resetting the program deletes all registered courses, but it wont delete the files. Are you sure to reset the program?</translation>
+    </message>
+</context>
+<context>
+    <name>WSide</name>
+    <message>
+        <source>Library Empty.</source>
+        <translation>Your library has no course yet. Add one with the link you received from its publisher.</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>Add Course</translation>
+    </message>
+</context>
+<context>
+    <name>WAddCourse</name>
+    <message>
+        <source>Add Course</source>
+        <translation>Add Course</translation>
+    </message>
+    <message>
+        <source>Course Link</source>
+        <translation>Course link</translation>
+    </message>
+    <message>
+        <source>Storage Folder</source>
+        <translation>Storage folder</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>Cancel</translation>
+    </message>
+</context>
+<context>
+    <name>Library</name>
+    <message>
+        <source>Course Link Bad.</source>
+        <translation>This is not a course link. It looks like lumora://course/ followed by two codes of 24 characters.</translation>
+    </message>
+    <message>
+        <source>Course Folder Bad.</source>
+        <translation>The storage folder cannot be created or written. Choose another folder.</translation>
+    </message>
+    <message>
+        <source>Course Present.</source>
+        <translation>This course is already in your library.</translation>
+    </message>
+    <message>
+        <source>Course Store Failed.</source>
+        <translation>The course could not be saved in the library.</translation>
     </message>
 </context>
 </TS>

@@ -34,6 +34,10 @@
         <source>Close</source>
         <translation>بستن</translation>
     </message>
+    <message>
+        <source>Course Missing.</source>
+        <translation>این دوره دیگر در کتابخانهٔ شما نیست.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -130,6 +134,10 @@
     <message>
         <source>Settings</source>
         <translation>تنظیمات</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>افزودن دوره</translation>
     </message>
 </context>
 <context>
@@ -464,6 +472,55 @@
     <message>
         <source>Language Change Restart.</source>
         <translation>زبان جدید پس از اجرای دوباره برنامه اعمال می‌شود. اکنون برنامه دوباره اجرا شود؟</translation>
+    </message>
+</context>
+<context>
+    <name>WSide</name>
+    <message>
+        <source>Library Empty.</source>
+        <translation>کتابخانهٔ شما هنوز دوره‌ای ندارد. با پیوندی که از ناشر گرفته‌اید یک دوره اضافه کنید.</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>افزودن دوره</translation>
+    </message>
+</context>
+<context>
+    <name>WAddCourse</name>
+    <message>
+        <source>Add Course</source>
+        <translation>افزودن دوره</translation>
+    </message>
+    <message>
+        <source>Course Link</source>
+        <translation>پیوند دوره</translation>
+    </message>
+    <message>
+        <source>Storage Folder</source>
+        <translation>پوشهٔ ذخیره</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>انصراف</translation>
+    </message>
+</context>
+<context>
+    <name>Library</name>
+    <message>
+        <source>Course Link Bad.</source>
+        <translation>این پیوند دوره نیست. پیوند دوره با lumora://course/ و دو کد ۲۴ نویسه‌ای نوشته می‌شود.</translation>
+    </message>
+    <message>
+        <source>Course Folder Bad.</source>
+        <translation>پوشهٔ ذخیره را نمی‌توان ساخت یا در آن نوشت. پوشهٔ دیگری انتخاب کنید.</translation>
+    </message>
+    <message>
+        <source>Course Present.</source>
+        <translation>این دوره از قبل در کتابخانهٔ شما هست.</translation>
+    </message>
+    <message>
+        <source>Course Store Failed.</source>
+        <translation>دوره در کتابخانه ذخیره نشد.</translation>
     </message>
 </context>
 </TS>

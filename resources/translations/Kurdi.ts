@@ -34,6 +34,10 @@
         <source>Close</source>
         <translation>داخستن</translation>
     </message>
+    <message>
+        <source>Course Missing.</source>
+        <translation>ئەم خولە چیتر لە کتێبخانەکەتدا نییە.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -130,6 +134,10 @@
     <message>
         <source>Settings</source>
         <translation>ڕێکخستنەکان</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>زیادکردنی خول</translation>
     </message>
 </context>
 <context>
@@ -464,6 +472,55 @@
     <message>
         <source>Language Change Restart.</source>
         <translation>زمانە نوێیەکە دوای دەستپێکردنەوەی بەرنامەکە جێبەجێ دەبێت. ئێستا دەستپێبکرێتەوە؟</translation>
+    </message>
+</context>
+<context>
+    <name>WSide</name>
+    <message>
+        <source>Library Empty.</source>
+        <translation>کتێبخانەکەت هێشتا هیچ خولێکی تێدا نییە. بە بەستەرەی لە بڵاوکەرەوە وەرتگرتووە خولێک زیاد بکە.</translation>
+    </message>
+    <message>
+        <source>Add Course</source>
+        <translation>زیادکردنی خول</translation>
+    </message>
+</context>
+<context>
+    <name>WAddCourse</name>
+    <message>
+        <source>Add Course</source>
+        <translation>زیادکردنی خول</translation>
+    </message>
+    <message>
+        <source>Course Link</source>
+        <translation>بەستەری خول</translation>
+    </message>
+    <message>
+        <source>Storage Folder</source>
+        <translation>بوخچەی هەڵگرتن</translation>
+    </message>
+    <message>
+        <source>Cancel</source>
+        <translation>هەڵوەشاندنەوە</translation>
+    </message>
+</context>
+<context>
+    <name>Library</name>
+    <message>
+        <source>Course Link Bad.</source>
+        <translation>ئەمە بەستەری خول نییە. بەستەری خول بە lumora://course/ و دوو کۆدی ٢٤ پیتی دەنووسرێت.</translation>
+    </message>
+    <message>
+        <source>Course Folder Bad.</source>
+        <translation>ناتوانرێت بوخچەی هەڵگرتن دروست بکرێت یان تێیدا بنووسرێت. بوخچەیەکی تر هەڵبژێرە.</translation>
+    </message>
+    <message>
+        <source>Course Present.</source>
+        <translation>ئەم خولە پێشتر لە کتێبخانەکەتدایە.</translation>
+    </message>
+    <message>
+        <source>Course Store Failed.</source>
+        <translation>خولەکە لە کتێبخانەدا پاشەکەوت نەکرا.</translation>
     </message>
 </context>
 </TS>

@@ -47,10 +47,12 @@ public:
     std::atomic<bool> busy{false};
     std::atomic<qint64> stallAt;
     std::atomic<bool> endAtStall{false};  // at the stall point the transfer ends instead of waiting
+    std::atomic<int> startDelayMs{0};     // the first bytes arrive this late
 
 private:
     void Run()
     {
+        std::this_thread::sleep_for(std::chrono::milliseconds(startDelayMs));
         while (!stopping && received < content.size()) {
             const qint64 limit = stallAt < 0 ? content.size() : std::min<qint64>(stallAt, content.size());
             if (received < limit) {

@@ -38,6 +38,34 @@ std::thread Later(std::atomic<bool> &flag, int ms)
     });
 }
 
+// An audio-only media file of `count` packets of `stored` bytes each, every payload filled with one letter.
+QByteArray BigAudioFile(int count, int stored)
+{
+    auto put = [](QByteArray &out, uint32_t value, int bytes) {
+        for (int i = bytes - 1; i >= 0; --i)
+            out.append(char((value >> (8 * i)) & 0xff));
+    };
+    QByteArray c("mp4s\0\0", 6);
+    put(c, 1, 4);           // one second
+    put(c, count, 4);
+    put(c, 8, 2);
+    put(c, 2, 2);
+    c.append("\x12\x10", 2);
+    put(c, 2, 2);
+    put(c, 44100, 2);
+    for (int i = 0; i < count; ++i) {
+        c.append(char(0x30));
+        put(c, stored, 3);
+    }
+    for (int i = 0; i < count; ++i) {
+        c.append(char(0));
+        c.append(QByteArray(stored - 1, char('A' + i)));
+    }
+    QByteArray header(184, '\0');
+    header[0] = 3;
+    return header + c;
+}
+
 }  // namespace
 
 class TestByteReader : public QObject {
@@ -188,6 +216,41 @@ private slots:
             QCOMPARE(in.reader.Failure().code, code);
         if (what != 1 && what != 2)
             QCOMPARE(p.fractions.back(), 1.0);
+    }
+
+    // A seek request ends a wait inside a packet; reading again from there loses and repeats nothing.
+    // The file is larger than the buffer setting, so the reader waits for only part of it at a time.
+    void interruptedPacketIsReadAgain()
+    {
+        QByteArray content = BigAudioFile(40, 100000);
+        const QString path = dir.filePath(QStringLiteral("interrupted.nolt"));
+        NoltInput in;
+        QVERIFY(in.file.Open(path));
+        GrowingFetcher source(in.file, content, 65536, 1, 2500000);
+        Progress p;
+        Watch(in, p, source, 1);
+        source.StartFile(path, 0, 0);
+        QCOMPARE(in.Open(path, &source, content.size() - 184), 0);
+        std::thread request([&] {
+            while (source.received < source.stallAt)
+                std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            std::this_thread::sleep_for(std::chrono::milliseconds(150));
+            in.seekPending = true;
+        });
+        std::vector<NoltInput::Packet> packets;
+        const int interrupted = in.ReadAll(&packets);
+        request.join();
+        QCOMPARE(interrupted, int(AVERROR(EAGAIN)));
+        QVERIFY(packets.size() > 10 && packets.size() < 40);
+        // The transfer then ends 50000 bytes short: the last packet is cut, which ends the input cleanly
+        // (the interruption before must not be taken for the reason this time).
+        in.seekPending = false;
+        source.endAtStall = true;
+        source.stallAt = content.size() - 50000;
+        QCOMPARE(in.ReadAll(&packets), AVERROR_EOF);
+        QCOMPARE(packets.size(), size_t(39));
+        for (int i = 0; i < 39; ++i)
+            QVERIFY2(packets[i].payload == QByteArray(99999, char('A' + i)), QByteArray::number(i));
     }
 
     void neverReadsPastTheContainer()
