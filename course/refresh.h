@@ -4,6 +4,8 @@
 #include <QJsonObject>
 #include <QString>
 
+class QSqlError;
+
 // The course request sent at every course opening and what its answer changes in the store.
 // GUI thread only (it uses the store).
 namespace Refresh {
@@ -26,7 +28,7 @@ struct Course {
 
 // Reads the row of (lid, cid) with its package; false when there is no such row. A query failure
 // leaves error set.
-bool Load(const QByteArray &lid, const QByteArray &cid, Course *course, class QSqlError *error);
+bool Load(const QByteArray &lid, const QByteArray &cid, Course *course, QSqlError *error);
 
 // Applies a successful answer's body: a new document ("crs") is stored with its stamp, the package
 // record ("lcn") replaces the account record and the package information. A body that is not a JSON
