@@ -6,6 +6,8 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QThread>
+#include <pwd.h>
+#include <unistd.h>
 
 namespace {
 
@@ -13,6 +15,12 @@ int FreePort()
 {
     QTcpServer probe;
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
+}
+
+QString UserName()
+{
+    const passwd *entry = getpwuid(getuid());
+    return entry ? QString::fromLocal8Bit(entry->pw_name) : QStringLiteral("nobody");
 }
 
 }  // namespace
@@ -57,7 +65,8 @@ bool NginxProcess::startOnce(const QString &root, qint64 rate, int timeoutMs)
         .replace(QStringLiteral("@ROOT@"), root)
         .replace(QStringLiteral("@PORT@"), QString::number(port_))
         .replace(QStringLiteral("@DEPLOY@"), QStringLiteral(LUMORA_SOURCE_DIR "/deploy/nginx"))
-        .replace(QStringLiteral("@RATE@"), QString::number(rate));
+        .replace(QStringLiteral("@RATE@"), QString::number(rate))
+        .replace(QStringLiteral("@USER@"), UserName());
     const QString configPath = dir_.filePath(QStringLiteral("nginx.conf"));
     QFile out(configPath);
     if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) || out.write(config.toUtf8()) < 0) {

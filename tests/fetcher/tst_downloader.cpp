@@ -9,9 +9,12 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
 #include <memory>
+
+Q_DECLARE_METATYPE(FaultHost::Answer)
 
 namespace {
 

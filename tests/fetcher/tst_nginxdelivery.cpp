@@ -13,7 +13,7 @@
 namespace {
 const QString kMid = QStringLiteral("5c0ffee05c0ffee05c0ffee0");
 const QString kPrefix = QStringLiteral("0a0b0c0d0e0f101112131415/7/161718191a1b1c1d1e1f2021/");
-constexpr qint64 kRate = 400 * 1024;  // slow enough that reading starts long before the end
+constexpr qint64 kRate = 300 * 1024;  // slow enough that reading starts long before the end
 }  // namespace
 
 class TstNginxDelivery : public QObject {
@@ -32,9 +32,10 @@ private slots:
         QVERIFY(hostDir.isValid() && userDir.isValid());
         QVERIFY(QDir(hostDir.path()).mkpath(kPrefix));
         sourcePath = hostDir.filePath(kPrefix + kMid + QStringLiteral(".nolt"));
-        QVERIFY(mediafixture::Synth(sourcePath, 30, QStringLiteral("320x240")));
+        QVERIFY(mediafixture::Synth(sourcePath, 60, QStringLiteral("640x360")));
         source = ReadFile(sourcePath);
-        QVERIFY2(source.size() > 3 * kRate, qPrintable(QString::number(source.size())));
+        // More than the 1 MiB the reader waits for, so it reads before the end.
+        QVERIFY2(source.size() > 3 * 1048576 / 2, qPrintable(QString::number(source.size())));
         QVERIFY2(nginx.start(hostDir.path(), kRate), qPrintable(nginx.errorText()));
     }
 
