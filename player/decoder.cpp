@@ -2,25 +2,50 @@
 
 #include "player/localfetcher.h"
 #include "player/nolt.h"
+#include "player/player.h"
 #include "store/settings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QMetaMethod>
 #include <QSqlQuery>
 #include <QVariant>
+#include <cmath>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libswresample/swresample.h>
+}
 
 namespace {
 constexpr int kPollMs = 50;
 constexpr int kHeaderRead = 186;
 constexpr int kHeaderMin = 184;
 constexpr int kNewestVersion = 3;
+constexpr int kClipSourceRate = 8000;
+constexpr int kClipSeconds = 6;
+constexpr int kClipBlock = 1024;
+constexpr int kClipFlag = 0x20;
+constexpr unsigned kStarved = 3;  // queued frames at or below which video is dropped
+
+struct SwrFree { void operator()(SwrContext *s) const { swr_free(&s); } };
 }  // namespace
 
 Decoder::Decoder(QObject *parent)
-    : QThread(parent), fetcher(std::make_unique<LocalFetcher>(file)), reader(file, stop, seekPending)
+    : QThread(parent), fetcher(std::make_unique<LocalFetcher>(file)), reader(file, stop, seekPending),
+      player(std::make_unique<Player>(this)), packet(av::NewPacket()), videoFrame(av::NewFrame()),
+      audioFrame(av::NewFrame()), clipFrame(av::NewFrame())
 {
+    qRegisterMetaType<AVFrame *>("AVFrame*");
+    qRegisterMetaType<WMedia *>("WMedia*");
     av_log_set_level(AV_LOG_QUIET);
+    QFile clip(QStringLiteral(":/file/aud.pcm"));
+    if (clip.open(QIODevice::ReadOnly))
+        clipSource = clip.readAll();
     reader.SetFetcher(fetcher.get());
     ByteReader::Hooks hooks;
+    hooks.drainWait = [this] { player->DrainWait(); };
     hooks.loading = [this](double fraction, const QString &message) { emit Loading(fraction, message); };
     hooks.cacheMiB = [] { return gSettings ? gSettings->pcache : 2; };
     reader.SetHooks(std::move(hooks));
@@ -32,6 +57,7 @@ Decoder::~Decoder()
 {
     Stop(true);
     CloseItem();
+    player.reset();  // joins its thread
 }
 
 void Decoder::SetContext(const QString &folder, const QString &pathPrefix, const QVector<QImage> &overlayImages)
@@ -39,6 +65,11 @@ void Decoder::SetContext(const QString &folder, const QString &pathPrefix, const
     courseFolder = folder;
     overlays = overlayImages;
     fetcher->SetPathPrefix(pathPrefix);
+}
+
+bool Decoder::PaintConnected() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&Decoder::Paint));
 }
 
 void Decoder::SetFetcher(std::unique_ptr<Fetcher> source)
@@ -50,6 +81,7 @@ void Decoder::SetFetcher(std::unique_ptr<Fetcher> source)
 void Decoder::Stop(bool join)
 {
     stop = true;
+    player->Stop();
     if (join) {
         quit();
         wait();
@@ -65,16 +97,17 @@ void Decoder::Seek(int seconds, int flags)
         return;
     seekFlags = flags;
     seekPending = true;
+    player->Clear();
 }
 
 bool Decoder::SetPlaying(int mode)
 {
-    if (stop || (!opened && mode == 0))
+    if (stop || (!player->Running() && mode == 0))
         return false;
     if (mode < 0)
-        mode = playing ? 0 : 1;
-    playing = mode != 0;
-    return playing;
+        mode = player->Playing() ? 0 : 1;
+    player->SetPlaying(mode != 0);
+    return mode != 0;
 }
 
 void Decoder::SetRate(double value)
@@ -129,11 +162,18 @@ void Decoder::PlayItem(const MediaRef &media, int resume)
     try {
         OpenItem(media);
         resumeSecond = resume;
+        SetUpStreams();
+        if (stop)
+            throw EX{};
+        opened = true;
+        emit Started(media.media, videoCodec ? videoCodec->width : 0, videoCodec ? videoCodec->height : 0);
+        Resume(resumeSecond);
+        Loop();
     } catch (const EX &ex) {
         if (ex.code != 0 && !stop)
             emit Error(ex.code, ex.value, ex.message);
-        CloseItem();
     }
+    CloseItem();
 }
 
 void Decoder::ResetItem()
@@ -225,9 +265,15 @@ void Decoder::OpenContainer()
 
 void Decoder::CloseItem()
 {
+    player->Stop();
     opened = false;
     fetcher->StopFile();
     file.Close();
+    videoStream = audioStream = nullptr;
+    graphs.Reset();
+    videoCodec.reset();
+    audioCodec.reset();
+    overlayFrame.reset();
     input.reset();
     reader.Release();
 }
@@ -266,4 +312,307 @@ void Decoder::Resume(int second)
         if (second != 0)
             seekPending = true;
     }
+}
+
+void Decoder::SetUpStreams()
+{
+    decodedAudio = false;
+    // The audio stream comes first, so the player runs before the video is set up.
+    for (unsigned i = 0; i < input->nb_streams; ++i) {
+        if (stop)
+            throw EX{};
+        AVStream *stream = input->streams[i];
+        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audioStream)
+            SetUpAudio(stream);
+        else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !videoStream)
+            SetUpVideo(stream);
+    }
+}
+
+void Decoder::SetUpVideo(AVStream *stream)
+{
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw EX{610, 0, {}};
+    videoCodec.reset(avcodec_alloc_context3(codec));
+    if (!videoCodec)
+        throw EX{611, 0, {}};
+    int r = avcodec_parameters_to_context(videoCodec.get(), stream->codecpar);
+    if (r < 0)
+        throw EX{612, r, {}};
+    videoCodec->thread_count = 1;
+    videoCodec->thread_type = FF_THREAD_FRAME;
+    r = avcodec_open2(videoCodec.get(), codec, nullptr);
+    if (r < 0)
+        throw EX{613, r, {}};
+    videoStream = stream;
+    overlayFrame = OverlayImage();
+    graphs.BuildVideo(videoCodec.get(), stream->time_base, overlayFrame.get(), surfaceWidth, surfaceHeight,
+                      GraphSettings::Current());
+}
+
+void Decoder::SetUpAudio(AVStream *stream)
+{
+    audioStream = stream;
+    const nolt::State *state = nolt::StateOf(input.get());
+    audioEntries = state ? state->audioCount : 0;
+    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
+    if (!codec)
+        throw EX{640, 0, {}};
+    audioCodec.reset(avcodec_alloc_context3(codec));
+    if (!audioCodec)
+        throw EX{641, 0, {}};
+    audioCodec->thread_count = 1;
+    int r = avcodec_parameters_to_context(audioCodec.get(), stream->codecpar);
+    if (r < 0)
+        throw EX{642, r, {}};
+    r = avcodec_open2(audioCodec.get(), codec, nullptr);
+    if (r < 0)
+        throw EX{643, r, {}};
+    if (audioCodec->sample_rate != clipRate)
+        ConvertClip(audioCodec->sample_rate);
+
+    const GraphSettings settings = GraphSettings::Current();
+    const QAudioDeviceInfo device =
+        Player::ChooseDevice(gSettings ? gSettings->adevice : QStringLiteral("Default Output Device"));
+    QString sampleFormat;
+    const QAudioFormat format =
+        FilterGraphs::OutputFormat(device.preferredFormat(), audioCodec->ch_layout.nb_channels,
+                                   audioCodec->sample_rate, settings, &sampleFormat);
+    graphs.BuildAudio(audioCodec.get(), stream->time_base, format, sampleFormat, rate,
+                      (settings.amplify + 1) * gain);
+    player->Start(device, format);
+}
+
+void Decoder::ConvertClip(int rate)
+{
+    clipBuffer.assign(size_t(kClipSeconds) * size_t(rate), 0.0f);
+    clipRate = rate;
+    SwrContext *raw = nullptr;
+    AVChannelLayout mono = AV_CHANNEL_LAYOUT_MONO;
+    if (swr_alloc_set_opts2(&raw, &mono, AV_SAMPLE_FMT_FLT, rate, &mono, AV_SAMPLE_FMT_S16, kClipSourceRate, 0,
+                            nullptr) < 0)
+        return;  // the clip stays silent
+    std::unique_ptr<SwrContext, SwrFree> swr(raw);
+    if (swr_init(swr.get()) < 0)
+        return;
+    const int inSamples = clipSource.size() / 2;
+    const uint8_t *in = reinterpret_cast<const uint8_t *>(clipSource.constData());
+    auto *out = reinterpret_cast<uint8_t *>(clipBuffer.data());
+    const int room = int(clipBuffer.size());
+    const int got = swr_convert(swr.get(), &out, room, &in, inSamples);
+    if (got > 0 && got < room) {
+        out += size_t(got) * sizeof(float);
+        swr_convert(swr.get(), &out, room - got, nullptr, 0);
+    }
+}
+
+// The course's first overlay image, else a fully transparent one, as an RGBA frame.
+av::Frame Decoder::OverlayImage() const
+{
+    QImage image = overlays.isEmpty() || overlays.first().isNull() ? QImage(2, 2, QImage::Format_RGBA8888)
+                                                                   : overlays.first();
+    if (overlays.isEmpty() || overlays.first().isNull())
+        image.fill(Qt::transparent);
+    image = image.convertToFormat(QImage::Format_RGBA8888);
+    av::Frame frame = av::NewFrame();
+    frame->format = AV_PIX_FMT_RGBA;
+    frame->width = image.width();
+    frame->height = image.height();
+    frame->sample_aspect_ratio = AVRational{1, 1};
+    if (av_frame_get_buffer(frame.get(), 0) < 0)
+        throw EX{712, AVERROR(ENOMEM), {}};
+    for (int y = 0; y < image.height(); ++y)
+        memcpy(frame->data[0] + y * frame->linesize[0], image.constScanLine(y), size_t(image.width()) * 4);
+    return frame;
+}
+
+void Decoder::Loop()
+{
+    while (!stop) {
+        if (seekPending)
+            SeekNow();
+        Commands();
+        av_packet_unref(packet.get());
+        const int r = av_read_frame(input.get(), packet.get());
+        if (r < 0) {
+            if (stop)
+                break;
+            if (r == AVERROR(EAGAIN))
+                continue;
+            if (r != AVERROR_EOF)
+                throw reader.Failed() ? reader.Failure() : EX{706, r, {}};
+            EndOfItem();
+            continue;
+        }
+        if (audioStream && packet->stream_index == audioStream->index)
+            AudioPacket();
+        else if (videoStream && packet->stream_index == videoStream->index)
+            VideoPacket();
+    }
+}
+
+void Decoder::Commands()
+{
+    if (sizePending && videoStream && !(gSettings && gSettings->vgpu)) {
+        graphs.Command("vscale", "w", surfaceWidth, 702);
+        graphs.Command("vscale", "h", surfaceHeight, 703);
+        sizePending = false;
+    }
+    if (ratePending)
+        graphs.Command("atempo", "tempo", rate, 704);
+    if (gainPending)
+        graphs.Command("avolume", "volume", ((gSettings && gSettings->aamp) + 1) * gain, 705);
+    ratePending = false;
+    gainPending = false;
+}
+
+void Decoder::SeekNow()
+{
+    AVStream *stream = videoStream ? videoStream : audioStream;
+    int64_t target = av_rescale_q(int64_t(seekTarget) * AV_TIME_BASE, AV_TIME_BASE_Q, stream->time_base);
+    target = qBound<int64_t>(0, target, stream->duration > 0 ? stream->duration : target);
+    if (videoStream) {
+        av_seek_frame(input.get(), stream->index, target, seekFlags);
+        avcodec_flush_buffers(videoCodec.get());
+        player->Clear();
+        player->SetResync();
+    } else {
+        av_seek_frame(input.get(), stream->index, target, AVSEEK_FLAG_ANY);
+    }
+    avcodec_flush_buffers(audioCodec.get());
+    avformat_flush(input.get());
+    avio_flush(input->pb);
+    frameCounter = 0;
+    seekPending = false;
+    seeked = true;
+}
+
+void Decoder::EndOfItem()
+{
+    player->DrainWait();
+    emit Playing(-2);
+    if (!stop && player->Running())
+        player->SetPlaying(false);
+    if (!seekPending && opened) {
+        seekTarget = 0;
+        if (available >= 0) {
+            seekFlags = 0;
+            seekPending = true;
+            player->Clear();
+            return;
+        }
+    }
+    if (!seekPending)
+        QThread::msleep(kPollMs);  // nothing to rewind to yet: do not spin on the end
+}
+
+qint64 Decoder::ClipOffset(const AVPacket *packet, int clipRate, qint64 clipSamples)
+{
+    const uint8_t *d = packet->data;
+    int slot, block;
+    if (packet->size >= 6 && d[0] == 0 && d[1] == 0 && d[2] == 0 && d[3] == 0) {
+        slot = d[4];
+        block = d[5];
+    } else if (packet->size >= 2 && (packet->flags & kClipFlag)) {
+        slot = d[0];
+        block = d[1];
+    } else {
+        return -1;
+    }
+    const qint64 offset = qint64(slot) * (clipRate / 2) + qint64(block) * kClipBlock;
+    return offset + kClipBlock <= clipSamples ? offset : -2;
+}
+
+// A frame of the clip in the decoder's own layout, every channel the same; silence outside the clip.
+AVFrame *Decoder::ClipFrame(qint64 offset)
+{
+    AVFrame *model = decodedAudio ? audioFrame.get() : nullptr;
+    av_frame_unref(clipFrame.get());
+    clipFrame->format = model ? model->format : audioCodec->sample_fmt;
+    clipFrame->sample_rate = model ? model->sample_rate : audioCodec->sample_rate;
+    if (av_channel_layout_copy(&clipFrame->ch_layout, model ? &model->ch_layout : &audioCodec->ch_layout) < 0)
+        return nullptr;
+    clipFrame->nb_samples = kClipBlock;
+    if (av_frame_get_buffer(clipFrame.get(), 0) < 0)
+        return nullptr;
+    const int channels = clipFrame->ch_layout.nb_channels;
+    av_samples_set_silence(clipFrame->extended_data, 0, kClipBlock, channels, AVSampleFormat(clipFrame->format));
+    const float *samples = offset >= 0 ? clipBuffer.data() + offset : nullptr;
+    if (samples && clipFrame->format == AV_SAMPLE_FMT_FLTP) {
+        for (int c = 0; c < channels; ++c)
+            memcpy(clipFrame->extended_data[c], samples, kClipBlock * sizeof(float));
+    } else if (samples && clipFrame->format == AV_SAMPLE_FMT_FLT) {
+        auto *out = reinterpret_cast<float *>(clipFrame->data[0]);
+        for (int i = 0; i < kClipBlock; ++i)
+            for (int c = 0; c < channels; ++c)
+                out[i * channels + c] = samples[i];
+    }
+    clipFrame->pts = packet->pts;
+    return clipFrame.get();
+}
+
+void Decoder::AudioPacket()
+{
+    AVFrame *frame = nullptr;
+    const qint64 offset = ClipOffset(packet.get(), clipRate, qint64(clipBuffer.size()));
+    if (offset != -1) {
+        frame = ClipFrame(offset);
+    } else if (avcodec_send_packet(audioCodec.get(), packet.get()) >= 0 &&
+               avcodec_receive_frame(audioCodec.get(), audioFrame.get()) >= 0) {
+        frame = audioFrame.get();
+        decodedAudio = true;
+    }
+    if (!frame)
+        return;
+    const AVRational base = audioStream->time_base;
+    const int second = int(packet->pts * base.num / base.den);
+    if (second != lastSecond) {
+        lastSecond = second;
+        emit Playing(second, seeked.exchange(false));
+    }
+    if (av_buffersrc_add_frame_flags(graphs.AudioIn(), frame,
+                                     AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT) < 0)
+        return;
+    Drain(graphs.AudioOut(), true);
+}
+
+void Decoder::VideoPacket()
+{
+    if (avcodec_send_packet(videoCodec.get(), packet.get()) < 0 ||
+        avcodec_receive_frame(videoCodec.get(), videoFrame.get()) < 0)
+        return;
+    const bool first = frameCounter == 0;
+    const double n = frameCounter + 1;
+    frameCounter = n;
+    if (!first && !player->Resync() && (std::fmod(n, rate) >= 1 || player->Size() <= kStarved)) {
+        ++framesDropped;
+        return;
+    }
+    const int64_t pts = videoFrame->best_effort_timestamp;
+    const AVRational base = videoStream->time_base;
+    const int second = int(pts * base.num / base.den);
+    if (second != lastOverlaySecond)
+        lastOverlaySecond = second;  // the image stays where it is: nothing to move
+    videoFrame->pts = pts;
+    overlayFrame->pts = pts;
+    int r = av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlayFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (r < 0)
+        throw EX{712, r, {}};
+    r = av_buffersrc_add_frame_flags(graphs.VideoIn(), videoFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+    if (r < 0)
+        throw EX{713, r, {}};
+    Drain(graphs.VideoOut(), false);
+}
+
+// Hands filtered frames to the player: every waiting one, or at most one.
+void Decoder::Drain(AVFilterContext *sink, bool all)
+{
+    do {
+        av::Frame out = av::NewFrame();
+        if (!out || av_buffersink_get_frame(sink, out.get()) < 0)
+            return;
+        if (player->Running())
+            player->Push(std::move(out));
+    } while (all);
 }

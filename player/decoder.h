@@ -1,6 +1,7 @@
 #pragma once
 #include "player/av.h"
 #include "player/bytereader.h"
+#include "player/filtergraphs.h"
 #include "player/mediafile.h"
 #include "player/mediaref.h"
 #include "player/playerror.h"
@@ -11,9 +12,16 @@
 #include <QThread>
 #include <atomic>
 #include <memory>
+#include <vector>
 
 class Fetcher;
+class Player;
 class WMedia;
+
+// Signal arguments that cross to the GUI thread in queued connections; the item record is only passed on.
+Q_DECLARE_OPAQUE_POINTER(WMedia *)
+Q_DECLARE_METATYPE(WMedia *)
+Q_DECLARE_METATYPE(AVFrame *)
 
 // The playback engine: opens one media item at a time on its own thread (the object is moved to itself,
 // so queued calls run there). Control operations are called on the GUI thread and work through the
@@ -58,9 +66,20 @@ public:
     // much is on disk and more than 30 seconds remain.
     void Resume(int second);
 
-    // Decoder thread: opens the file, the container and the streams of one item. Ends with an
-    // Error (unless stopped) and everything closed, or with the input ready in Input().
+    // Decoder thread: opens the file, the container and the streams of one item, plays it until it is
+    // stopped or fails (reported through Error unless stopped), and always closes everything again.
     void PlayItem(const MediaRef &media, int resume);
+
+    // Where a clip reference in an audio packet points: the first sample in the converted clip, -1 when the
+    // packet is no reference, -2 when the block lies outside a clip of clipSamples samples.
+    static qint64 ClipOffset(const AVPacket *packet, int clipRate, qint64 clipSamples);
+    // The clip as converted for the current audio stream (32-bit float mono at clipRate).
+    const std::vector<float> &ClipBuffer() const { return clipBuffer; }
+    int ClipRate() const { return clipRate; }
+
+    Player &Output() { return *player; }
+    // Whether anyone takes Paint's frames (nobody would free them otherwise). Any thread.
+    bool PaintConnected() const;
 
     // Decoder thread (or any thread while no PlayItem runs).
     AVFormatContext *Input() const { return input.get(); }
@@ -90,6 +109,7 @@ public:
     double frameCounter = 0;
     int lastSecond = -1;
     int lastOverlaySecond = -1;
+    std::atomic<qint64> framesDropped{0};  // video frames decimated or dropped for a starved player
 
 signals:
     void Started(WMedia *media, int width, int height);
@@ -106,17 +126,48 @@ private:
     void ReadHeader(qint64 containerSize);
     void OpenContainer();
     EX ReaderFailure(int code, int value) const;
+    void SetUpStreams();
+    void SetUpVideo(AVStream *stream);
+    void SetUpAudio(AVStream *stream);
+    void ConvertClip(int rate);
+    av::Frame OverlayImage() const;
+    void Loop();
+    void Commands();
+    void SeekNow();
+    void EndOfItem();
+    void AudioPacket();
+    AVFrame *ClipFrame(qint64 offset);
+    void VideoPacket();
+    void Drain(AVFilterContext *sink, bool all);
     void CloseItem();
 
     QString courseFolder;  // GUI thread
     QVector<QImage> overlays;  // GUI thread writes while no item plays; decoder thread reads per item
-    std::atomic<bool> playing{false};  // until the player owns it
     QString itemFolder;    // decoder thread: the course folder when the item was queued
 
     MediaFile file;
     std::unique_ptr<Fetcher> fetcher;
     ByteReader reader;
     av::Input input;       // closed before the reader's I/O context goes
+    std::unique_ptr<Player> player;
     int resumeSecond = 0;  // where the opened item is to resume
     std::atomic<uint32_t> searchCache{0};  // AvailableSeconds: audio entry to start from
+
+    // Decoder thread. Reused for every item:
+    av::Packet packet;
+    av::Frame videoFrame;
+    av::Frame audioFrame;
+    av::Frame clipFrame;
+    QByteArray clipSource;            // 16-bit mono at 8000 Hz
+    std::vector<float> clipBuffer;    // six seconds at clipRate
+    int clipRate = 0;
+    // Per item:
+    av::Codec videoCodec;
+    av::Codec audioCodec;
+    FilterGraphs graphs;
+    av::Frame overlayFrame;
+    AVStream *videoStream = nullptr;
+    AVStream *audioStream = nullptr;
+    uint32_t audioEntries = 0;
+    bool decodedAudio = false;        // a frame came from the audio decoder since the item opened
 };

@@ -1,0 +1,234 @@
+#include "player/player.h"
+
+#include "player/decoder.h"
+#include "player/qtaudiosink.h"
+
+#include <cstring>
+
+namespace {
+constexpr int kDrainPollMs = 50;
+constexpr int kSpacePollMs = 3;
+}  // namespace
+
+Player::Player(Decoder *decoder) : decoder(decoder) {}
+
+Player::~Player()
+{
+    Stop();
+    wait();
+}
+
+QAudioDeviceInfo Player::ChooseDevice(const QString &name)
+{
+    const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
+    for (const QAudioDeviceInfo &d : devices)
+        if (d.realm() == QLatin1String("default") && d.deviceName() == name)
+            return d;
+    for (const QAudioDeviceInfo &d : devices)
+        if (d.deviceName() == name)
+            return d;
+    return QAudioDeviceInfo::defaultOutputDevice();
+}
+
+void Player::Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &outputFormat)
+{
+    wait();
+    device = outputDevice;
+    format = outputFormat;
+    QMutexLocker locker(&lock);
+    running = true;
+    playing = true;
+    locker.unlock();
+    start(QThread::TimeCriticalPriority);
+}
+
+void Player::Push(av::Frame frame)
+{
+    QMutexLocker locker(&lock);
+    while (queue.size() >= kMaxQueued && running)
+        notFull.wait(&lock);
+    if (running)
+        queue.push_back(std::move(frame));
+    notEmpty.wakeAll();
+}
+
+void Player::Clear()
+{
+    QMutexLocker locker(&lock);
+    queue.clear();
+    notFull.wakeAll();
+}
+
+unsigned Player::Size()
+{
+    QMutexLocker locker(&lock);
+    return unsigned(queue.size());
+}
+
+void Player::DrainWait()
+{
+    for (;;) {
+        {
+            QMutexLocker locker(&lock);
+            if (queue.empty() || !running)
+                return;
+        }
+        QThread::msleep(kDrainPollMs);
+    }
+}
+
+void Player::Stop()
+{
+    QMutexLocker locker(&lock);
+    running = false;
+    playing = true;
+    notFull.wakeAll();
+    resume.wakeAll();
+    notEmpty.wakeAll();
+    queue.clear();
+}
+
+bool Player::Running()
+{
+    return running;
+}
+
+bool Player::Playing()
+{
+    return playing;
+}
+
+void Player::SetPlaying(bool value)
+{
+    QMutexLocker locker(&lock);
+    playing = value;
+    if (value)
+        resume.wakeAll();
+}
+
+bool Player::Resync()
+{
+    return resync;
+}
+
+void Player::SetResync()
+{
+    QMutexLocker locker(&lock);
+    resync = true;
+    resume.wakeAll();
+}
+
+std::unique_ptr<AudioSink> Player::MakeSink()
+{
+    if (sinkFactory)
+        return sinkFactory(device, format);
+    return std::make_unique<QtAudioSink>(device, format);
+}
+
+void Player::run()
+{
+    {
+        QMutexLocker locker(&lock);
+        resync = false;
+    }
+    bytesPerFrame = format.bytesPerFrame();
+    std::unique_ptr<AudioSink> sink = MakeSink();
+    sink->Start(bytesPerFrame * format.sampleRate() / 10);
+    if (const int code = sink->Error(); code != 0 || bytesPerFrame <= 0) {
+        Fail(code != 0 ? code : 1);
+        return;
+    }
+    period = qMax(sink->PeriodSize(), bytesPerFrame);
+    fifo.assign(size_t(qMax(2 * sink->BufferSize(), 2 * period)), 0);
+    fifoFill = 0;
+    av::Frame frame;
+    while (running) {
+        if (!NextFrame(frame))
+            continue;
+        if (frame->width != 0)
+            PassVideo(std::move(frame));
+        else if (resync)
+            frame.reset();
+        else if (!WriteAudio(*sink, std::move(frame)))
+            break;
+    }
+    fifo = {};
+}
+
+// Takes the next frame when playing (or passing the picture after a seek); false when there is none yet.
+bool Player::NextFrame(av::Frame &frame)
+{
+    QMutexLocker locker(&lock);
+    while (!playing && !resync && running)
+        resume.wait(&lock);
+    if (queue.empty() && running)
+        notEmpty.wait(&lock);
+    if (queue.empty() || !running || (!playing && !resync))
+        return false;
+    frame = std::move(queue.front());
+    queue.pop_front();
+    notFull.wakeAll();
+    return true;
+}
+
+void Player::PassVideo(av::Frame frame)
+{
+    ++framesPainted;
+    // Without a receiver nobody would free the frame.
+    if (decoder->PaintConnected())
+        emit decoder->Paint(frame.release());
+    QMutexLocker locker(&lock);
+    resync = false;
+}
+
+bool Player::WriteAudio(AudioSink &sink, av::Frame frame)
+{
+    if (const int code = sink.Error()) {
+        Fail(code);
+        return false;
+    }
+    const char *data = reinterpret_cast<const char *>(frame->data[0]);
+    size_t left = size_t(bytesPerFrame) * size_t(frame->nb_samples);
+    // A frame larger than the FIFO goes in by pieces, a period written out between them.
+    while (left > 0) {
+        const size_t part = std::min(left, fifo.size() - fifoFill);
+        std::memcpy(fifo.data() + fifoFill, data, part);
+        fifoFill += part;
+        data += part;
+        left -= part;
+        if (!WritePeriods(sink))
+            return false;
+    }
+    return true;
+}
+
+bool Player::WritePeriods(AudioSink &sink)
+{
+    while (fifoFill >= size_t(period)) {
+        while (sink.BytesFree() < period) {
+            if (!running)
+                return false;
+            if (const int code = sink.Error()) {
+                Fail(code);
+                return false;
+            }
+            QThread::msleep(kSpacePollMs);
+        }
+        const qint64 written = sink.Write(fifo.data(), period);
+        if (written < 0) {
+            Fail(sink.Error() ? sink.Error() : 2);
+            return false;
+        }
+        bytesWritten += written;
+        fifoFill -= size_t(period);
+        std::memmove(fifo.data(), fifo.data() + period, fifoFill);
+    }
+    return true;
+}
+
+void Player::Fail(int code)
+{
+    decoder->stop = true;
+    Stop();
+    emit decoder->Error(4, code, QString());
+}

@@ -1,0 +1,88 @@
+#pragma once
+#include "player/audiosink.h"
+#include "player/av.h"
+
+#include <QAudioDeviceInfo>
+#include <QAudioFormat>
+#include <QMutex>
+#include <QThread>
+#include <QWaitCondition>
+#include <atomic>
+#include <deque>
+#include <functional>
+#include <memory>
+
+class Decoder;
+
+// The consumer end of playback: one run of its thread per item takes the filtered frames the decoder queued,
+// in decoding order, writes audio to the sink and hands video frames to the GUI through Decoder::Paint.
+// Audio paces the pictures: a video frame leaves the queue only after the audio decoded before it has gone
+// into the device's buffer.
+// The queue, running, playing and resync are guarded by `lock`; the sink lives on the player thread only.
+class Player : public QThread {
+    Q_OBJECT
+public:
+    static constexpr unsigned kMaxQueued = 31;
+    // Makes the sink for a run, on the player thread. The default is the sound device.
+    using SinkFactory = std::function<std::unique_ptr<AudioSink>(const QAudioDeviceInfo &, const QAudioFormat &)>;
+
+    explicit Player(Decoder *decoder);
+    ~Player() override;
+
+    // The output device named `name`, else the system's default output device.
+    static QAudioDeviceInfo ChooseDevice(const QString &name);
+
+    // Before Start; replaces the sound device (measurements).
+    void SetSinkFactory(SinkFactory factory) { sinkFactory = std::move(factory); }
+
+    // Decoder thread: waits for the previous run to end, then starts one with this device and format.
+    void Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &outputFormat);
+
+    // The frame queue, callable from any thread.
+    void Push(av::Frame frame);  // waits while the queue is full; frees the frame when not running
+    void Clear();
+    unsigned Size();
+    void DrainWait();            // until the queue is empty or the run ends (polls every 50 ms)
+    void Stop();                 // ends the run: running false, playing true, every waiter woken, queue cleared
+
+    bool Running();
+    bool Playing();
+    void SetPlaying(bool value);
+    bool Resync();
+    void SetResync();            // after a seek in a video item: drop audio until a picture has been passed on
+
+    // Counters since construction, for tools and measurements.
+    std::atomic<qint64> framesPainted{0};
+    std::atomic<qint64> bytesWritten{0};
+
+protected:
+    void run() override;
+
+private:
+    std::unique_ptr<AudioSink> MakeSink();
+    bool NextFrame(av::Frame &frame);
+    void PassVideo(av::Frame frame);
+    bool WriteAudio(AudioSink &sink, av::Frame frame);
+    bool WritePeriods(AudioSink &sink);
+    void Fail(int code);
+
+    Decoder *decoder;
+    SinkFactory sinkFactory;
+    QAudioDeviceInfo device;  // set by Start before the run begins
+    QAudioFormat format;
+
+    QMutex lock;
+    QWaitCondition notEmpty;
+    QWaitCondition notFull;
+    QWaitCondition resume;
+    std::deque<av::Frame> queue;
+    std::atomic<bool> running{false};
+    std::atomic<bool> playing{true};
+    std::atomic<bool> resync{false};
+
+    // Player thread only.
+    std::vector<char> fifo;
+    size_t fifoFill = 0;
+    int period = 0;
+    int bytesPerFrame = 0;
+};

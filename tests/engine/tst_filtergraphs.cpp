@@ -1,0 +1,434 @@
+// The filter graphs on real FFmpeg filters: the output audio format, initialisation, frames through both
+// graphs and the run-time commands.
+#include "player/filtergraphs.h"
+#include "player/playerror.h"
+
+#include <QtTest>
+#include <cmath>
+
+extern "C" {
+#include <libavfilter/buffersink.h>
+#include <libavfilter/buffersrc.h>
+#include <libavutil/channel_layout.h>
+#include <libavutil/opt.h>
+#include <libavutil/pixdesc.h>
+}
+
+namespace {
+
+QAudioFormat Preferred(int rate, int channels, QAudioFormat::SampleType type, int size)
+{
+    QAudioFormat f;
+    f.setSampleRate(rate);
+    f.setChannelCount(channels);
+    f.setSampleType(type);
+    f.setSampleSize(size);
+    return f;
+}
+
+av::Codec AudioCodec(int channels)
+{
+    av::Codec c(avcodec_alloc_context3(nullptr));
+    c->sample_rate = 44100;
+    c->sample_fmt = AV_SAMPLE_FMT_FLTP;
+    av_channel_layout_default(&c->ch_layout, channels);
+    return c;
+}
+
+av::Codec VideoCodec(int width, int height, AVPixelFormat format)
+{
+    av::Codec c(avcodec_alloc_context3(nullptr));
+    c->width = width;
+    c->height = height;
+    c->pix_fmt = format;
+    c->sample_aspect_ratio = AVRational{1, 1};
+    return c;
+}
+
+// A tone of the given amplitude in the codec's layout.
+av::Frame Tone(const AVCodecContext *c, int samples, float amplitude, int64_t pts)
+{
+    av::Frame f = av::NewFrame();
+    f->format = c->sample_fmt;
+    f->sample_rate = c->sample_rate;
+    av_channel_layout_copy(&f->ch_layout, &c->ch_layout);
+    f->nb_samples = samples;
+    f->pts = pts;
+    av_frame_get_buffer(f.get(), 0);
+    for (int ch = 0; ch < c->ch_layout.nb_channels; ++ch)
+        for (int i = 0; i < samples; ++i)
+            reinterpret_cast<float *>(f->extended_data[ch])[i] =
+                amplitude * float(std::sin(2 * M_PI * 440 * double(pts + i) / c->sample_rate));
+    return f;
+}
+
+av::Frame Picture(const AVCodecContext *c, uint8_t luma, int64_t pts)
+{
+    av::Frame f = av::NewFrame();
+    f->format = c->pix_fmt;
+    f->width = c->width;
+    f->height = c->height;
+    f->pts = pts;
+    av_frame_get_buffer(f.get(), 0);
+    const AVPixFmtDescriptor *d = av_pix_fmt_desc_get(c->pix_fmt);
+    for (int p = 0; p < 3; ++p) {
+        const int h = p == 0 ? c->height : AV_CEIL_RSHIFT(c->height, d->log2_chroma_h);
+        memset(f->data[p], p == 0 ? luma : 128, size_t(f->linesize[p]) * size_t(h));
+    }
+    return f;
+}
+
+av::Frame Overlay(int size, uint32_t rgba)
+{
+    av::Frame f = av::NewFrame();
+    f->format = AV_PIX_FMT_RGBA;
+    f->width = f->height = size;
+    f->sample_aspect_ratio = AVRational{1, 1};
+    av_frame_get_buffer(f.get(), 0);
+    for (int y = 0; y < size; ++y)
+        for (int x = 0; x < size; ++x) {
+            uint8_t *px = f->data[0] + y * f->linesize[0] + 4 * x;
+            px[0] = uint8_t(rgba >> 24), px[1] = uint8_t(rgba >> 16), px[2] = uint8_t(rgba >> 8), px[3] = uint8_t(rgba);
+        }
+    return f;
+}
+
+// Feeds audio frames and gathers the filtered output.
+std::vector<av::Frame> RunAudio(FilterGraphs &g, const AVCodecContext *c, float amplitude, int blocks)
+{
+    std::vector<av::Frame> out;
+    for (int b = 0; b < blocks; ++b) {
+        av::Frame in = Tone(c, 1024, amplitude, int64_t(b) * 1024);
+        if (av_buffersrc_add_frame_flags(g.AudioIn(), in.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+            return out;
+        for (;;) {
+            av::Frame f = av::NewFrame();
+            if (av_buffersink_get_frame(g.AudioOut(), f.get()) < 0)
+                break;
+            out.push_back(std::move(f));
+        }
+    }
+    return out;
+}
+
+av::Frame RunVideo(FilterGraphs &g, const AVCodecContext *c, const AVFrame *overlay, int64_t pts)
+{
+    av::Frame over(av_frame_clone(overlay));
+    over->pts = pts;
+    av::Frame picture = Picture(c, 16, pts);
+    if (av_buffersrc_add_frame_flags(g.OverlayIn(), over.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
+        av_buffersrc_add_frame_flags(g.VideoIn(), picture.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+        return nullptr;
+    av::Frame out = av::NewFrame();
+    if (av_buffersink_get_frame(g.VideoOut(), out.get()) < 0)
+        return nullptr;
+    return out;
+}
+
+double Peak(const std::vector<av::Frame> &frames)
+{
+    double peak = 0;
+    for (const av::Frame &f : frames)
+        for (int i = 0; i < f->nb_samples * f->ch_layout.nb_channels; ++i)
+            peak = std::max(peak, double(std::abs(reinterpret_cast<const float *>(f->data[0])[i])));
+    return peak;
+}
+
+}  // namespace
+
+class TestFilterGraphs : public QObject {
+    Q_OBJECT
+
+private slots:
+    void outputFormat_data()
+    {
+        QTest::addColumn<QAudioFormat>("preferred");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("mono");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<int>("outRate");
+        QTest::addColumn<int>("outType");
+        QTest::addColumn<int>("outSize");
+        QTest::addColumn<QString>("name");
+        const QAudioFormat s16 = Preferred(48000, 2, QAudioFormat::SignedInt, 16);
+        QTest::newRow("auto keeps the device's type") << s16 << "Auto" << false << 0 << 2 << 48000
+                                                      << int(QAudioFormat::SignedInt) << 16 << "s16";
+        QTest::newRow("UInt8") << s16 << "UInt8" << false << 0 << 2 << 48000 << int(QAudioFormat::UnSignedInt) << 8
+                               << "u8";
+        QTest::newRow("Int32") << s16 << "Int32" << false << 0 << 2 << 48000 << int(QAudioFormat::SignedInt) << 32
+                               << "s32";
+        QTest::newRow("Float") << s16 << "Float" << false << 0 << 2 << 48000 << int(QAudioFormat::Float) << 32
+                               << "flt";
+        QTest::newRow("mono") << s16 << "Int16" << true << 0 << 1 << 48000 << int(QAudioFormat::SignedInt) << 16
+                              << "s16";
+        QTest::newRow("own rate") << s16 << "Auto" << false << 22050 << 2 << 22050 << int(QAudioFormat::SignedInt)
+                                  << 16 << "s16";
+        QTest::newRow("device prefers float")
+            << Preferred(44100, 2, QAudioFormat::Float, 32) << "Auto" << false << 0 << 2 << 44100
+            << int(QAudioFormat::Float) << 32 << "flt";
+        QTest::newRow("24-bit device becomes 16")
+            << Preferred(44100, 2, QAudioFormat::SignedInt, 24) << "Auto" << false << 0 << 2 << 44100
+            << int(QAudioFormat::SignedInt) << 16 << "s16";
+        QTest::newRow("16-bit unsigned becomes 8")
+            << Preferred(44100, 2, QAudioFormat::UnSignedInt, 16) << "Auto" << false << 0 << 2 << 44100
+            << int(QAudioFormat::UnSignedInt) << 8 << "u8";
+        QTest::newRow("no device: 16-bit at the stream's rate")
+            << QAudioFormat() << "Auto" << false << 0 << 2 << 44100 << int(QAudioFormat::SignedInt) << 16 << "s16";
+    }
+    void outputFormat()
+    {
+        QFETCH(QAudioFormat, preferred);
+        QFETCH(QString, type);
+        QFETCH(bool, mono);
+        QFETCH(int, rate);
+        QFETCH(int, channels);
+        QFETCH(int, outRate);
+        QFETCH(int, outType);
+        QFETCH(int, outSize);
+        QFETCH(QString, name);
+        GraphSettings s;
+        s.sampleType = type;
+        s.mono = mono;
+        s.sampleRate = rate;
+        QString format;
+        const QAudioFormat f = FilterGraphs::OutputFormat(preferred, 2, 44100, s, &format);
+        QCOMPARE(f.codec(), QStringLiteral("audio/pcm"));
+        QCOMPARE(f.channelCount(), channels);
+        QCOMPARE(f.sampleRate(), outRate);
+        QCOMPARE(int(f.sampleType()), outType);
+        QCOMPARE(f.sampleSize(), outSize);
+        QCOMPARE(format, name);
+    }
+
+    // The graph delivers exactly the decided format, whatever the stream's layout.
+    void audioGraph_data()
+    {
+        QTest::addColumn<int>("channels");
+        QTest::addColumn<QString>("type");
+        QTest::addColumn<bool>("mono");
+        QTest::addColumn<QString>("layout");
+        QTest::addColumn<int>("sampleFormat");
+        QTest::addColumn<int>("outChannels");
+        QTest::newRow("stereo, UInt8") << 2 << "UInt8" << false << "0x3" << int(AV_SAMPLE_FMT_U8) << 2;
+        QTest::newRow("5.1, Int16") << 6 << "Int16" << false << "0x3f" << int(AV_SAMPLE_FMT_S16) << 6;
+        QTest::newRow("stereo, mono on") << 2 << "Float" << true << "0x3" << int(AV_SAMPLE_FMT_FLT) << 1;
+    }
+    void audioGraph()
+    {
+        QFETCH(int, channels);
+        QFETCH(QString, type);
+        QFETCH(bool, mono);
+        QFETCH(QString, layout);
+        QFETCH(int, sampleFormat);
+        QFETCH(int, outChannels);
+        av::Codec c = AudioCodec(channels);
+        GraphSettings s;
+        s.sampleType = type;
+        s.mono = mono;
+        QString name;
+        const QAudioFormat out =
+            FilterGraphs::OutputFormat(Preferred(48000, 2, QAudioFormat::SignedInt, 16), channels, 44100, s, &name);
+        FilterGraphs g;
+        g.BuildAudio(c.get(), AVRational{1, 1000000}, out, name, 1.0, 1.0);
+        QCOMPARE(g.Inits().value(QStringLiteral("ain")),
+                 QStringLiteral("sample_rate=44100:sample_fmt=fltp:channel_layout=%1:time_base=1/1000000").arg(layout));
+        QCOMPARE(g.Inits().value(QStringLiteral("aformat")),
+                 QStringLiteral("sample_rates=48000:sample_fmts=%1:channel_layouts=%2c").arg(name).arg(outChannels));
+        const std::vector<av::Frame> frames = RunAudio(g, c.get(), 0.5f, 20);
+        QVERIFY(!frames.empty());
+        int samples = 0;
+        for (const av::Frame &f : frames) {
+            QCOMPARE(f->format, sampleFormat);
+            QCOMPARE(f->ch_layout.nb_channels, outChannels);
+            QCOMPARE(f->sample_rate, 48000);
+            QCOMPARE(f->width, 0);  // the player tells audio from video by the width
+            samples += f->nb_samples;
+        }
+        QVERIFY2(samples > 20 * 1024 * 48000 / 44100 - 4096, qPrintable(QString::number(samples)));
+    }
+
+    void volume_data()
+    {
+        QTest::addColumn<bool>("amplify");
+        QTest::addColumn<double>("gain");
+        QTest::addColumn<QString>("init");
+        QTest::addColumn<double>("peak");
+        QTest::newRow("amplified, half volume") << true << 0.5 << "volume=1" << 0.4;
+        QTest::newRow("half volume") << false << 0.5 << "volume=0.5" << 0.2;
+        QTest::newRow("a third") << false << 1.0 / 3 << "volume=0.333333" << 0.4 / 3;
+    }
+    void volume()
+    {
+        QFETCH(bool, amplify);
+        QFETCH(double, gain);
+        QFETCH(QString, init);
+        QFETCH(double, peak);
+        av::Codec c = AudioCodec(2);
+        GraphSettings s;
+        s.sampleType = QStringLiteral("Float");
+        QString name;
+        const QAudioFormat out = FilterGraphs::OutputFormat(QAudioFormat(), 2, 44100, s, &name);
+        FilterGraphs g;
+        g.BuildAudio(c.get(), AVRational{1, 1000000}, out, name, 1.0, (amplify + 1) * gain);
+        QCOMPARE(g.Inits().value(QStringLiteral("avolume")), init);
+        const double got = Peak(RunAudio(g, c.get(), 0.4f, 20));
+        QVERIFY2(std::abs(got - peak) < 0.01, qPrintable(QString::number(got)));
+    }
+
+    void audioCommands()
+    {
+        av::Codec c = AudioCodec(2);
+        GraphSettings s;
+        s.sampleType = QStringLiteral("Float");
+        QString name;
+        const QAudioFormat out = FilterGraphs::OutputFormat(QAudioFormat(), 2, 44100, s, &name);
+        FilterGraphs g;
+        g.BuildAudio(c.get(), AVRational{1, 1000000}, out, name, 1.0, 1.0);
+        g.Command("avolume", "volume", 0.25, 705);
+        g.Command("atempo", "tempo", 2.0, 704);
+        int samples = 0;
+        const std::vector<av::Frame> frames = RunAudio(g, c.get(), 0.8f, 40);
+        for (const av::Frame &f : frames)
+            samples += f->nb_samples;
+        QVERIFY2(std::abs(samples - 20 * 1024) < 3000, qPrintable(QString::number(samples)));  // twice as fast
+        QVERIFY(std::abs(Peak(frames) - 0.2) < 0.01);
+        try {
+            g.Command("atempo", "tempo", 1000, 704);
+            QFAIL("a tempo out of range was taken");
+        } catch (const EX &ex) {
+            QCOMPARE(ex.code, 704);
+            QVERIFY(ex.value < 0);
+        }
+    }
+
+    void scaleAlgorithm_data()
+    {
+        QTest::addColumn<int>("quality");
+        QTest::addColumn<QString>("name");
+        QTest::newRow("high") << 1 << "bicubic";
+        QTest::newRow("medium") << 2 << "bilinear";
+        QTest::newRow("low") << 3 << "neighbor";
+    }
+    void scaleAlgorithm()
+    {
+        QFETCH(int, quality);
+        QFETCH(QString, name);
+        av::Codec c = VideoCodec(1280, 720, AV_PIX_FMT_YUV420P);
+        av::Frame overlay = Overlay(2, 0);
+        GraphSettings s;
+        s.quality = quality;
+        FilterGraphs g;
+        g.BuildVideo(c.get(), AVRational{1, 1000000}, overlay.get(), 1000, 1000, s);
+        QCOMPARE(g.Inits().value(QStringLiteral("vscale")),
+                 QStringLiteral("w=1000:h=1000:force_original_aspect_ratio=decrease:flags=%1").arg(name));
+        QCOMPARE(g.Inits().value(QStringLiteral("vin")),
+                 QStringLiteral("width=1280:height=720:pix_fmt=0:sar=1/1:time_base=1/1000000"));
+        QCOMPARE(g.Inits().value(QStringLiteral("voin")),
+                 QStringLiteral("width=2:height=2:pix_fmt=%1:sar=1/1:time_base=1/1000000").arg(int(AV_PIX_FMT_RGBA)));
+        av::Frame out = RunVideo(g, c.get(), overlay.get(), 0);
+        QVERIFY(out);
+        QCOMPARE(out->width, 1000);
+        QVERIFY(out->height == 562 || out->height == 563);
+        QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
+    }
+
+    void surfaceSizeCommand()
+    {
+        av::Codec c = VideoCodec(320, 240, AV_PIX_FMT_YUV420P);
+        av::Frame overlay = Overlay(2, 0);
+        FilterGraphs g;
+        g.BuildVideo(c.get(), AVRational{1, 1000000}, overlay.get(), 320, 240, GraphSettings());
+        QCOMPARE(RunVideo(g, c.get(), overlay.get(), 0)->width, 320);
+        g.Command("vscale", "w", 160, 702);
+        g.Command("vscale", "h", 160, 703);
+        av::Frame out = RunVideo(g, c.get(), overlay.get(), 40000);
+        QVERIFY(out);
+        QCOMPARE(out->width, 160);
+        QCOMPARE(out->height, 120);
+    }
+
+    // The overlay image lies on the picture where it is opaque and leaves it alone where it is transparent.
+    void overlay_data()
+    {
+        QTest::addColumn<uint>("rgba");
+        QTest::addColumn<uint>("pixel");  // 0xAARRGGBB at (0, 0) of the output
+        QTest::newRow("opaque red") << 0xff0000ffu << 0xffff0000u;
+        QTest::newRow("transparent") << 0x00000000u << 0xff000000u;  // the black picture shows
+    }
+    void overlay()
+    {
+        QFETCH(uint, rgba);
+        QFETCH(uint, pixel);
+        av::Codec c = VideoCodec(64, 64, AV_PIX_FMT_YUV420P);
+        av::Frame image = Overlay(16, rgba);
+        FilterGraphs g;
+        g.BuildVideo(c.get(), AVRational{1, 1000000}, image.get(), 0, 0, GraphSettings());
+        av::Frame out = RunVideo(g, c.get(), image.get(), 0);
+        QVERIFY(out);
+        const uint32_t got = *reinterpret_cast<const uint32_t *>(out->data[0]);
+        for (int shift = 0; shift < 32; shift += 8)  // allow the colour conversion's rounding
+            QVERIFY2(std::abs(int((got >> shift) & 0xff) - int((pixel >> shift) & 0xff)) <= 6,
+                     qPrintable(QString::number(got, 16)));
+        const uint32_t far = *reinterpret_cast<const uint32_t *>(out->data[0] + 40 * out->linesize[0] + 4 * 40);
+        QVERIFY(((far >> 16) & 0xff) < 8);  // outside the image the picture is untouched
+    }
+
+    void gpuSurfaceGetsYuv420_data()
+    {
+        QTest::addColumn<int>("input");
+        QTest::newRow("4:2:0 stays") << int(AV_PIX_FMT_YUV420P);
+        QTest::newRow("4:4:4 is converted") << int(AV_PIX_FMT_YUV444P);
+        QTest::newRow("10-bit is converted") << int(AV_PIX_FMT_YUV420P10LE);
+    }
+    void gpuSurfaceGetsYuv420()
+    {
+        QFETCH(int, input);
+        av::Codec c = VideoCodec(320, 240, AVPixelFormat(input));
+        av::Frame overlay = Overlay(2, 0);
+        GraphSettings s;
+        s.gpu = true;
+        FilterGraphs g;
+        g.BuildVideo(c.get(), AVRational{1, 1000000}, overlay.get(), 100, 100, s);
+        QVERIFY(!g.Inits().contains(QStringLiteral("vscale")));
+        av::Frame out = RunVideo(g, c.get(), overlay.get(), 0);
+        QVERIFY(out);
+        QCOMPARE(out->format, int(AV_PIX_FMT_YUV420P));
+        QCOMPARE(out->width, 320);  // the GPU surface scales
+    }
+
+    void failuresCarryTheirCodes()
+    {
+        av::Codec c = AudioCodec(2);
+        c->sample_rate = 0;  // no abuffer takes this
+        FilterGraphs g;
+        QString name;
+        const QAudioFormat out = FilterGraphs::OutputFormat(QAudioFormat(), 2, 44100, GraphSettings(), &name);
+        try {
+            g.BuildAudio(c.get(), AVRational{1, 1000000}, out, name, 1.0, 1.0);
+            QFAIL("built with a sample rate of 0");
+        } catch (const EX &ex) {
+            QCOMPARE(ex.code, 646);
+        }
+        av::Codec v = VideoCodec(320, 240, AV_PIX_FMT_YUV420P);
+        av::Frame overlay = Overlay(2, 0);
+        overlay->format = AV_PIX_FMT_NONE;
+        FilterGraphs video;
+        try {
+            video.BuildVideo(v.get(), AVRational{1, 1000000}, overlay.get(), 100, 100, GraphSettings());
+            QFAIL("built with an overlay image of no format");
+        } catch (const EX &ex) {
+            QCOMPARE(ex.code, 618);
+        }
+    }
+
+    void numbers()
+    {
+        QCOMPARE(FilterGraphs::Number(1.0), QStringLiteral("1"));
+        QCOMPARE(FilterGraphs::Number(1.5), QStringLiteral("1.5"));
+        QCOMPARE(FilterGraphs::Number(2.0 / 3), QStringLiteral("0.666667"));
+    }
+};
+
+QTEST_GUILESS_MAIN(TestFilterGraphs)
+#include "tst_filtergraphs.moc"

@@ -1,0 +1,107 @@
+// The headless player tool: what it prints for a whole lecture, with a seek, and for bad input.
+#include "tests/common/mediafixture.h"
+
+#include <QTemporaryDir>
+#include <QtTest>
+
+namespace {
+QString Tool() { return QStringLiteral(LUMORA_BINARY_DIR "/lumora-play"); }
+
+qint64 Figure(const QByteArray &out, const char *label)
+{
+    for (const QByteArray &line : out.split('\n'))
+        if (line.startsWith(label))
+            return line.mid(int(qstrlen(label))).trimmed().toLongLong();
+    return -1;
+}
+}  // namespace
+
+class TestLumoraPlay : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString lecture;
+
+private slots:
+    void initTestCase()
+    {
+        lecture = dir.filePath(QStringLiteral("talk.nolt"));
+        QVERIFY(mediafixture::Synth(lecture, 4));
+    }
+
+    void playsToTheEnd_data()
+    {
+        QTest::addColumn<QStringList>("options");
+        QTest::addColumn<QByteArray>("seconds");
+        QTest::addColumn<qint64>("bytes");  // about what the device took
+        QTest::newRow("paced") << QStringList() << QByteArray("-1 0 1 2 3 -2") << qint64(4 * 176400);
+        QTest::newRow("fast") << QStringList{QStringLiteral("--fast")} << QByteArray("-1 0 1 2 3 -2")
+                              << qint64(4 * 176400);
+        QTest::newRow("double rate, fast") << QStringList{QStringLiteral("--fast"), QStringLiteral("--rate"),
+                                                          QStringLiteral("2")}
+                                           << QByteArray("-1 0 1 2 3 -2") << qint64(2 * 176400);
+        QTest::newRow("seek and two seconds")
+            << QStringList{QStringLiteral("--seek"), QStringLiteral("2"), QStringLiteral("--seconds"),
+                           QStringLiteral("1")}
+            << QByteArray("-1 0 2 (seeked) 3") << qint64(-1);
+    }
+    void playsToTheEnd()
+    {
+        QFETCH(QStringList, options);
+        QFETCH(QByteArray, seconds);
+        QFETCH(qint64, bytes);
+        QByteArray out, err;
+        QCOMPARE(mediafixture::Run(Tool(), QStringList{lecture} + options, &out, &err), 0);
+        QByteArray reported;
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith("Playing "))
+                reported += (reported.isEmpty() ? "" : " ") + line.mid(8);
+        QCOMPARE(reported, seconds);
+        const qint64 painted = Figure(out, "frames painted:"), dropped = Figure(out, "frames dropped:");
+        QVERIFY(painted >= 1);
+        QVERIFY(dropped >= 0);
+        if (bytes > 0) {
+            QCOMPARE(painted + dropped, qint64(100));  // every picture was decoded
+            const qint64 written = Figure(out, "audio bytes written:");
+            QVERIFY2(std::abs(written - bytes) < bytes / 20, out.constData());
+        }
+    }
+
+    void badInput_data()
+    {
+        QTest::addColumn<QStringList>("args");
+        QTest::addColumn<int>("code");
+        QTest::newRow("no file") << QStringList() << 2;
+        QTest::newRow("missing file") << QStringList{QStringLiteral("/nonexistent/x.nolt")} << 1;
+        QTest::newRow("rate out of range") << QStringList{QStringLiteral("x.nolt"), QStringLiteral("--rate"),
+                                                          QStringLiteral("9")}
+                                           << 2;
+    }
+    void badInput()
+    {
+        QFETCH(QStringList, args);
+        QFETCH(int, code);
+        QByteArray out, err;
+        QCOMPARE(mediafixture::Run(Tool(), args, &out, &err), code);
+        QVERIFY(!err.isEmpty());
+    }
+
+    void damagedFileReportsItsCode()
+    {
+        const QString path = dir.filePath(QStringLiteral("damaged.nolt"));
+        QFile in(lecture);
+        QVERIFY(in.open(QIODevice::ReadOnly));
+        QByteArray bytes = in.readAll();
+        bytes[0] = 9;  // a format version from the future
+        QFile out(path);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(bytes);
+        out.close();
+        QByteArray stdoutText, err;
+        QCOMPARE(mediafixture::Run(Tool(), {path}, &stdoutText, &err), 1);
+        QVERIFY2(err.contains("error 581"), err.constData());
+    }
+};
+
+QTEST_GUILESS_MAIN(TestLumoraPlay)
+#include "tst_lumoraplay.moc"

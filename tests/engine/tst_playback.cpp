@@ -1,0 +1,332 @@
+// The engine playing real media through the test sound server: end of item, rate, seeks, pause, failures,
+// and the audio clip.
+#include "enginewatch.h"
+#include "player/player.h"
+#include "tests/common/mediafixture.h"
+#include "tests/player/growingfetcher.h"
+#include "tests/player/noltinput.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cmath>
+
+class TestPlayback : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString course;
+    QByteArray lecture;            // 10 seconds, 25 pictures a second, a 440 Hz tone
+    QVector<int64_t> videoTimes;   // the lecture's picture timestamps in file order
+    int items = 0;
+
+    MediaRef Ref(const QByteArray &content, qint64 announced = -1)
+    {
+        MediaRef ref;
+        ref.mid = QByteArray(11, '\x6e') + char(++items);
+        ref.size[0] = (announced < 0 ? content.size() : announced) - 184;
+        if (!content.isEmpty())
+            WriteFile(course + QLatin1Char('/') + QString::fromLatin1(ref.mid.toHex()) + QStringLiteral(".nolt"),
+                      content);
+        return ref;
+    }
+    int FrameIndex(int64_t pts) const { return videoTimes.indexOf(pts); }
+
+    // Records what the test sink plays, as 16-bit stereo at 44100 Hz.
+    static bool StartRecording(QProcess &rec)
+    {
+        rec.start(QStringLiteral("parec"), {QStringLiteral("-d"), QStringLiteral("test.monitor"),
+                                             QStringLiteral("--format=s16le"), QStringLiteral("--rate=44100"),
+                                             QStringLiteral("--channels=2")});
+        return rec.waitForStarted();
+    }
+    // The dominant frequency of the loud part of a recording, by zero crossings of the left channel.
+    static double ToneOf(const QByteArray &pcm, double *peak)
+    {
+        const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+        const int frames = pcm.size() / 4;
+        int first = -1, last = -1, crossings = 0;
+        *peak = 0;
+        for (int i = 0; i < frames; ++i) {
+            const double v = s[2 * i] / 32768.0;
+            *peak = std::max(*peak, std::abs(v));
+            if (std::abs(v) > 0.05) {
+                if (first < 0)
+                    first = i;
+                last = i;
+            }
+        }
+        if (first < 0 || last - first < 44100)
+            return 0;
+        for (int i = first + 1; i <= last; ++i)
+            if ((s[2 * i - 2] < 0) != (s[2 * i] < 0))
+                ++crossings;
+        return crossings / 2.0 / ((last - first) / 44100.0);
+    }
+
+private slots:
+    void initTestCase()
+    {
+        course = dir.filePath(QStringLiteral("course"));
+        QVERIFY(QDir().mkpath(course));
+        const QString path = dir.filePath(QStringLiteral("lecture.nolt"));
+        QVERIFY(mediafixture::Synth(path, 10));
+        lecture = ReadFile(path);
+        NoltInput input;
+        QCOMPARE(input.Open(path), 0);
+        std::vector<NoltInput::Packet> packets;
+        QCOMPARE(input.ReadAll(&packets), int(AVERROR_EOF));
+        for (const auto &p : packets)
+            if (p.stream == 1)
+                videoTimes.append(p.pts);
+        QCOMPARE(videoTimes.size(), 250);
+    }
+
+    void playsToTheEndAndRewinds()
+    {
+        QProcess rec;
+        QVERIFY(StartRecording(rec));
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        QVERIFY(!decoder.SetPlaying(0));  // nothing plays yet
+        QVERIFY(!decoder.SetPlaying(1));
+        decoder.SetContext(course, QString());
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
+        QCOMPARE(watch.errors.size(), 0);
+        QCOMPARE(watch.started.size(), 1);
+        QCOMPARE(watch.started[0], qMakePair(160, 120));
+        QCOMPARE(watch.Seconds(), (QVector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+        QVERIFY(watch.painted.contains(videoTimes.last()));
+        QVERIFY(watch.painted.size() > 200);  // a few may go while the player starts up
+
+        // Back at the start, paused, with the first picture shown.
+        const int paintedAtEnd = watch.painted.size();
+        QTRY_VERIFY(watch.painted.size() > paintedAtEnd && watch.painted.last() == videoTimes.first());
+        QVERIFY(!decoder.Output().Playing());
+        QTRY_VERIFY(watch.playing.last().second == 0 && watch.playing.last().seeked);
+        const qint64 bytes = decoder.Output().bytesWritten;
+        QTest::qWait(400);
+        QCOMPARE(decoder.Output().bytesWritten.load(), bytes);
+        QCOMPARE(watch.painted.size(), paintedAtEnd + 1);
+
+        // What came out of the device is the lecture's tone.
+        rec.terminate();
+        QVERIFY(rec.waitForFinished());
+        double peak = 0;
+        const double tone = ToneOf(rec.readAllStandardOutput(), &peak);
+        QVERIFY2(std::abs(tone - 440) < 10, qPrintable(QString::number(tone)));
+        QVERIFY(peak > 0.2 && peak < 0.4);  // the fixture's amplitude 0.3 at full gain
+        QCOMPARE(decoder.ClipRate(), 44100);
+    }
+
+    void playingResumesAfterTheEnd()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.SetRate(4.0);
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
+        QTRY_VERIFY(!decoder.Output().Playing());
+        const int reports = watch.playing.size();
+        QVERIFY(decoder.SetPlaying(-1));  // toggles back to playing
+        QTRY_VERIFY_WITH_TIMEOUT(watch.playing.size() > reports && watch.playing.last().second == -2, 30000);
+    }
+
+    void doubleRateShowsEveryOtherFrame()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.SetRate(2.0);
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
+        const QVector<int64_t> shown = watch.painted;
+        QCOMPARE(FrameIndex(shown.first()), 0);  // frame 1 always
+        for (int i = 1; i < shown.size(); ++i) {
+            const int n = FrameIndex(shown[i]) + 1;
+            QVERIFY2(n % 2 == 0, qPrintable(QStringLiteral("frame %1 shown").arg(n)));
+        }
+        QVERIFY(shown.size() >= 110);  // of 125: only the start-up may lose some
+        QCOMPARE(watch.Seconds(), (QVector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+    }
+
+    void seekBeyondTheDataIsIgnored()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() * 6 / 10);
+        decoder.SetFetcher(std::move(owned));
+        decoder.Open(Ref(QByteArray(), lecture.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(1), 20000);
+        const int available = decoder.available;
+        QVERIFY(available >= 3 && available <= 7);
+        decoder.Seek(available + 2, 0);
+        QVERIFY(!decoder.seekPending);
+        QCOMPARE(decoder.seekTarget.load(), available + 2);
+        decoder.Seek(available, 0);
+        QVERIFY(decoder.seekPending || !watch.playing.isEmpty());
+        QTRY_VERIFY(std::any_of(watch.playing.begin(), watch.playing.end(), [](auto r) { return r.seeked; }));
+        for (const auto &r : watch.playing)
+            QVERIFY(r.second <= available || r.second < 0);
+    }
+
+    void twoSeeksKeepTheFirst()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(1), 20000);
+        decoder.Seek(7, 0);
+        decoder.Seek(2, 0);  // still pending: ignored
+        QCOMPARE(decoder.seekTarget.load(), 7);
+        QTRY_VERIFY(std::any_of(watch.playing.begin(), watch.playing.end(), [](auto r) { return r.seeked; }));
+        int seeks = 0;
+        for (const auto &r : watch.playing)
+            if (r.seeked) {
+                ++seeks;
+                QVERIFY2(r.second >= 5 && r.second <= 7, qPrintable(QString::number(r.second)));
+            }
+        QCOMPARE(seeks, 1);
+    }
+
+    void seekWhilePausedPaintsOnePicture()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(2), 20000);
+        QVERIFY(!decoder.SetPlaying(0));
+        QTRY_COMPARE(decoder.Output().Size(), Player::kMaxQueued);  // the decoder waits on the full queue
+        QTest::qWait(300);  // the write under way ends
+        const int painted = watch.painted.size();
+        const qint64 bytes = decoder.Output().bytesWritten;
+        decoder.Seek(7, 0);
+        QTRY_COMPARE(watch.painted.size(), painted + 1);
+        QTest::qWait(500);
+        QCOMPARE(watch.painted.size(), painted + 1);
+        QCOMPARE(decoder.Output().bytesWritten.load(), bytes);
+        QVERIFY(!decoder.Output().Playing());
+        QVERIFY(FrameIndex(watch.painted.last()) >= 5 * 25);  // a picture from the new place
+
+        // Play again: sound and pictures go on from there.
+        QVERIFY(decoder.SetPlaying(1));
+        QTRY_VERIFY(decoder.Output().bytesWritten > bytes && watch.painted.size() > painted + 5);
+    }
+
+    void failureMidStreamThenNextItem()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() / 2);
+        GrowingFetcher *source = owned.get();
+        decoder.SetFetcher(std::move(owned));
+        decoder.Open(Ref(QByteArray(), lecture.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(2), 20000);
+        source->error = 580;  // the transfer breaks while the reader waits for the rest
+        QTRY_COMPARE_WITH_TIMEOUT(watch.errors.size(), 1, 20000);
+        QCOMPARE(watch.errors[0].code, 580);
+        QTRY_COMPARE(decoder.pendingOpens.load(), 0);
+        QVERIFY(!decoder.File().IsOpen());
+        QVERIFY(!decoder.opened);
+        QVERIFY(!decoder.Output().Running());
+
+        source->error = 0;
+        source->stallAt = -1;
+        const int reports = watch.playing.size();
+        decoder.Open(Ref(QByteArray(), lecture.size()));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(3) && watch.playing.size() > reports + 4, 20000);
+        QCOMPARE(watch.playing[reports].second, -1);
+        QCOMPARE(watch.playing[reports + 1].second, 0);
+        QCOMPARE(watch.errors.size(), 1);
+        QVERIFY(decoder.Output().bytesWritten > 0);
+    }
+
+    void clipReference_data()
+    {
+        QTest::addColumn<QByteArray>("payload");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<qint64>("offset");
+        const qint64 half = 44100 / 2;
+        QTest::newRow("four zero bytes, slot 3, block 2")
+            << QByteArray::fromHex("000000000302ff") << 1 << 3 * half + 2048;
+        QTest::newRow("flag 0x20, slot 1, block 0") << QByteArray::fromHex("0100aa") << 0x21 << half;
+        QTest::newRow("plain audio") << QByteArray::fromHex("21100480") << 1 << qint64(-1);
+        QTest::newRow("zeros but too short") << QByteArray::fromHex("00000000") << 1 << qint64(-1);
+        QTest::newRow("last block that fits") << QByteArray::fromHex("01eb") << 0x20 << half + 235 * 1024;
+        QTest::newRow("one block further") << QByteArray::fromHex("01ec") << 0x20 << qint64(-2);
+        QTest::newRow("block beyond the clip") << QByteArray::fromHex("00000000ffff") << 1 << qint64(-2);
+        QTest::newRow("slot beyond the clip") << QByteArray::fromHex("0c00") << 0x20 << qint64(-2);
+    }
+    void clipReference()
+    {
+        QFETCH(QByteArray, payload);
+        QFETCH(int, flags);
+        QFETCH(qint64, offset);
+        av::Packet packet = av::NewPacket();
+        QCOMPARE(av_new_packet(packet.get(), payload.size()), 0);
+        memcpy(packet->data, payload.constData(), size_t(payload.size()));
+        packet->flags = flags;
+        QCOMPARE(Decoder::ClipOffset(packet.get(), 44100, 6 * 44100), offset);
+    }
+
+    void clipIsConvertedForTheStream()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(0), 20000);
+        decoder.Stop(false);
+        QTRY_COMPARE(decoder.pendingOpens.load(), 0);
+        const std::vector<float> &clip = decoder.ClipBuffer();
+        QCOMPARE(clip.size(), size_t(6 * 44100));
+
+        // sox converts the same five seconds independently; the two must carry the same signal.
+        QFile source(QStringLiteral(":/file/aud.pcm"));
+        QVERIFY(source.open(QIODevice::ReadOnly));
+        QCOMPARE(source.size(), 80000);
+        const QString in = dir.filePath(QStringLiteral("clip.raw")), out = dir.filePath(QStringLiteral("clip.f32"));
+        QVERIFY(WriteFile(in, source.readAll()));
+        QCOMPARE(mediafixture::Run(QStringLiteral("sox"),
+                                   {QStringLiteral("-t"), QStringLiteral("raw"), QStringLiteral("-r"),
+                                    QStringLiteral("8000"), QStringLiteral("-e"), QStringLiteral("signed"),
+                                    QStringLiteral("-b"), QStringLiteral("16"), QStringLiteral("-c"),
+                                    QStringLiteral("1"), in, QStringLiteral("-t"), QStringLiteral("raw"),
+                                    QStringLiteral("-e"), QStringLiteral("floating-point"), QStringLiteral("-b"),
+                                    QStringLiteral("32"), out, QStringLiteral("rate"), QStringLiteral("44100")}),
+                 0);
+        const QByteArray ref = ReadFile(out);
+        const auto *expected = reinterpret_cast<const float *>(ref.constData());
+        const int n = std::min<int>(ref.size() / 4, 5 * 44100);
+        QVERIFY(n > 5 * 44100 - 100);
+        double energyOurs = 0, energyRef = 0, cross = 0;
+        for (int i = 0; i < n; ++i) {
+            energyOurs += double(clip[size_t(i)]) * clip[size_t(i)];
+            energyRef += double(expected[i]) * expected[i];
+        }
+        // Resamplers differ by a few samples of delay: take the best alignment.
+        double best = 0;
+        for (int lag = -16; lag <= 16; ++lag) {
+            cross = 0;
+            for (int i = 16; i < n - 16; ++i)
+                cross += double(clip[size_t(i)]) * expected[i + lag];
+            best = std::max(best, cross / std::sqrt(energyOurs * energyRef));
+        }
+        QVERIFY(energyRef > 0);
+        QVERIFY2(best > 0.98, qPrintable(QString::number(best)));
+        float tail = 0;
+        for (size_t i = 5 * 44100 + 200; i < clip.size(); ++i)
+            tail = std::max(tail, std::abs(clip[i]));
+        QVERIFY(tail < 1e-3f);  // the sixth second is silence
+    }
+};
+
+QTEST_GUILESS_MAIN(TestPlayback)
+#include "tst_playback.moc"

@@ -1,0 +1,71 @@
+// lumora-play: plays a media file through the playback engine without a window.
+#include "playsession.h"
+
+#include <QCommandLineParser>
+#include <QCoreApplication>
+#include <cstdio>
+
+namespace {
+
+// Reads a number option; false with a message when it is given but is no number in range.
+bool NumberOption(const QCommandLineParser &parser, const QString &name, double low, double high, double *value)
+{
+    if (!parser.isSet(name))
+        return true;
+    bool ok = false;
+    const double v = parser.value(name).toDouble(&ok);
+    if (!ok || v < low || v > high) {
+        std::fprintf(stderr, "lumora-play: --%s must be a number from %g to %g\n", qUtf8Printable(name), low, high);
+        return false;
+    }
+    *value = v;
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Plays a media file through the playback engine."));
+    parser.addHelpOption();
+    parser.addPositionalArgument(QStringLiteral("FILE.nolt"), QStringLiteral("the media file"));
+    parser.addOptions({
+        {QStringLiteral("rate"), QStringLiteral("playback rate, 0.5 to 4"), QStringLiteral("R")},
+        {QStringLiteral("gain"), QStringLiteral("volume factor, 0 to 1"), QStringLiteral("G")},
+        {QStringLiteral("seek"), QStringLiteral("seek to this second once started"), QStringLiteral("S")},
+        {QStringLiteral("seconds"), QStringLiteral("stop after this many seconds of media"), QStringLiteral("N")},
+        {QStringLiteral("fast"), QStringLiteral("take audio at once instead of playing it (measurements)")},
+    });
+    parser.process(app);
+    if (parser.positionalArguments().size() != 1) {
+        std::fprintf(stderr, "%s", qUtf8Printable(parser.helpText()));
+        return 2;
+    }
+    PlaySession::Options options;
+    options.file = parser.positionalArguments().first();
+    double seek = -1, seconds = -1;
+    if (!NumberOption(parser, QStringLiteral("rate"), 0.5, 4, &options.rate) ||
+        !NumberOption(parser, QStringLiteral("gain"), 0, 1, &options.gain) ||
+        !NumberOption(parser, QStringLiteral("seek"), 0, 1e7, &seek) ||
+        !NumberOption(parser, QStringLiteral("seconds"), 0, 1e7, &seconds))
+        return 2;
+    options.seek = int(seek);
+    options.seconds = int(seconds);
+    options.fast = parser.isSet(QStringLiteral("fast"));
+
+    PlaySession session(options);
+    int exitCode = 0;
+    QObject::connect(&session, &PlaySession::Finished, &app, [&](int code) {
+        exitCode = code;
+        app.quit();
+    });
+    QString error;
+    if (!session.Begin(&error)) {
+        std::fprintf(stderr, "lumora-play: %s\n", qUtf8Printable(error));
+        return 1;
+    }
+    app.exec();
+    return exitCode;
+}

@@ -1,0 +1,41 @@
+#pragma once
+#include "player/decoder.h"
+
+#include <QObject>
+#include <QTemporaryDir>
+
+// One file played through the engine without a window: reports each second and the totals at the end.
+// Lives on the main thread; the decoder's signals arrive queued.
+class PlaySession : public QObject {
+    Q_OBJECT
+public:
+    struct Options {
+        QString file;
+        double rate = 1.0;
+        double gain = 1.0;
+        int seek = -1;      // seconds, -1 for none
+        int seconds = -1;   // media seconds to play, -1 to the end
+        bool fast = false;  // a sink that takes audio at once instead of the sound device
+    };
+
+    explicit PlaySession(const Options &options, QObject *parent = nullptr);
+
+    // False with a message when the file cannot be played at all.
+    bool Begin(QString *error);
+    Decoder &Engine() { return decoder; }
+
+signals:
+    void Finished(int exitCode);
+
+private:
+    void OnStarted();
+    void OnPlaying(int second, bool seeked);
+    void OnError(int code, int value, const QString &message);
+    void Finish(int exitCode);
+
+    Options options;
+    QTemporaryDir folder;  // the course folder the decoder looks in
+    Decoder decoder;
+    int firstSecond = -1;
+    bool done = false;
+};
