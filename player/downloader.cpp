@@ -23,8 +23,8 @@ constexpr qint64 kReadBuffer = 4 << 20;
 const char *const kChecked = "lumoraChecked";
 }  // namespace
 
-Downloader::Downloader(MediaFile &file, const QString &hostTemplate, std::function<void()> written, QObject *parent)
-    : QThread(parent), file(file), hostTemplate(hostTemplate), written(std::move(written))
+Downloader::Downloader(MediaFile &file, const QString &hostTemplate, std::function<void()> written)
+    : file(file), hostTemplate(hostTemplate), written(std::move(written))
 {
     moveToThread(this);
     start();
