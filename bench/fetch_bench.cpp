@@ -15,6 +15,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 #include <cstdio>
+#include <unistd.h>
 
 namespace {
 
@@ -35,7 +36,8 @@ bool MakeSource(const QString &path, qint64 bytes)
         if (file.write(block.constData(), qMin<qint64>(left, block.size())) < 0)
             return false;
     }
-    return true;
+    // Written back now, not while the rounds run.
+    return file.flush() && fsync(file.handle()) == 0;
 }
 
 bool SameFiles(const QString &a, const QString &b)
@@ -51,15 +53,13 @@ bool SameFiles(const QString &a, const QString &b)
 
 double MBps(qint64 bytes, qint64 ns) { return ns > 0 ? double(bytes) / 1e6 / (double(ns) / 1e9) : 0; }
 
-// Seconds in nanoseconds, or -1 on failure.
-qint64 ThroughDownloader(const NginxProcess &nginx, const QString &target, qint64 size, int *requests)
+// Nanoseconds, or -1 on failure. One fetcher for the whole run, as the player keeps one for its life.
+qint64 ThroughDownloader(Downloader &downloader, MediaFile &file, const QString &target, qint64 size, int *requests)
 {
+    file.Close();
     QFile::remove(target);
-    MediaFile file;
     if (!file.Open(target))
         return -1;
-    Downloader downloader(file, nginx.hostTemplate());
-    downloader.SetPathPrefix(kPrefix);
     QElapsedTimer clock;
     clock.start();
     downloader.StartFile(kMid, size - Downloader::HeaderLength(3), 1);
@@ -90,7 +90,7 @@ int main(int argc, char **argv)
     const int mbAt = args.indexOf(QStringLiteral("--mb"));
     const int roundsAt = args.indexOf(QStringLiteral("--rounds"));
     const qint64 size = qint64(mbAt > 0 ? args.value(mbAt + 1).toInt() : 200) * 1000 * 1000;
-    const int rounds = qMax(1, roundsAt > 0 ? args.value(roundsAt + 1).toInt() : 3);
+    const int rounds = qMax(1, roundsAt > 0 ? args.value(roundsAt + 1).toInt() : 4);
 
     QTemporaryDir hostDir, userDir;
     if (!hostDir.isValid() || !userDir.isValid() || !QDir(hostDir.path()).mkpath(kPrefix)) {
@@ -108,18 +108,32 @@ int main(int argc, char **argv)
         return 1;
     }
 
-    std::printf("fetch of %.0f MB from nginx on 127.0.0.1, %d rounds\n", double(size) / 1e6, rounds);
-    double bestOwn = 0, bestCurl = 0;
     const QString ownTarget = userDir.filePath(kMid + QStringLiteral(".nolt"));
     const QString curlTarget = userDir.filePath(QStringLiteral("curl.out"));
+    MediaFile file;
+    Downloader downloader(file, nginx.hostTemplate());
+    downloader.SetPathPrefix(kPrefix);
+    // One untimed pass of each warms the page cache, nginx and the network manager's first set-up.
+    int requests = 0;
+    if (ThroughCurl(nginx, curlTarget) < 0 || ThroughDownloader(downloader, file, ownTarget, size, &requests) < 0) {
+        std::fprintf(stderr, "the warm-up fetch failed\n");
+        return 1;
+    }
+    QFile::remove(curlTarget);
+    std::printf("fetch of %.0f MB from nginx on 127.0.0.1, %d rounds\n", double(size) / 1e6, rounds);
+    double bestOwn = 0, bestCurl = 0, sumOwn = 0, sumCurl = 0;
     for (int round = 1; round <= rounds; ++round) {
-        int requests = 0;
-        const qint64 own = ThroughDownloader(nginx, ownTarget, size, &requests);
+        // Alternate who goes first, so neither always meets the other's dirty pages being written back.
+        qint64 own = -1, curl = -1;
+        if (round % 2 == 0)
+            curl = ThroughCurl(nginx, curlTarget);
+        own = ThroughDownloader(downloader, file, ownTarget, size, &requests);
+        if (round % 2 == 1)
+            curl = ThroughCurl(nginx, curlTarget);
         if (own < 0 || !SameFiles(source, ownTarget)) {
             std::fprintf(stderr, "the fetcher's copy is wrong or incomplete\n");
             return 1;
         }
-        const qint64 curl = ThroughCurl(nginx, curlTarget);
         if (curl < 0) {
             std::fprintf(stderr, "curl failed\n");
             return 1;
@@ -128,9 +142,13 @@ int main(int argc, char **argv)
         const double ownRate = MBps(size, own), curlRate = MBps(size, curl);
         bestOwn = qMax(bestOwn, ownRate);
         bestCurl = qMax(bestCurl, curlRate);
+        sumOwn += ownRate;
+        sumCurl += curlRate;
         std::printf("round %d: Downloader %8.1f MB/s (%d request%s)   curl %8.1f MB/s   ratio %.2f\n", round, ownRate,
                     requests, requests == 1 ? "" : "s", curlRate, ownRate / curlRate);
     }
+    std::printf("mean:    Downloader %8.1f MB/s   curl %8.1f MB/s   ratio %.2f\n", sumOwn / rounds, sumCurl / rounds,
+                sumOwn / sumCurl);
     std::printf("best:    Downloader %8.1f MB/s   curl %8.1f MB/s   ratio %.2f\n", bestOwn, bestCurl,
                 bestOwn / bestCurl);
     return 0;

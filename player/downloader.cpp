@@ -18,11 +18,13 @@ constexpr int kNewestVersion = 3;
 constexpr int kLongestHeader = 186;
 constexpr int kHostBits = 10;
 constexpr int kStopPollMs = 5;
+// Bounded, so a disk slower than the network never piles the whole file up in memory.
+constexpr qint64 kReadBuffer = 4 << 20;
 const char *const kChecked = "lumoraChecked";
 }  // namespace
 
-Downloader::Downloader(MediaFile &file, const QString &hostTemplate, std::function<void()> written, QObject *parent)
-    : QThread(parent), file(file), hostTemplate(hostTemplate), written(std::move(written))
+Downloader::Downloader(MediaFile &file, const QString &hostTemplate, std::function<void()> written)
+    : file(file), hostTemplate(hostTemplate), written(std::move(written))
 {
     moveToThread(this);
     start();
@@ -190,6 +192,7 @@ void Downloader::Fetch()
     request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
     requestCount = k + 1;
     QNetworkReply *sent = manager->get(request);
+    sent->setReadBufferSize(kReadBuffer);
     reply = sent;
     const int hostIndex = k % count;
     connect(sent, &QNetworkReply::readyRead, this, [this, sent] { OnData(sent); });

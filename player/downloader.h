@@ -31,8 +31,8 @@ public:
 
     // hostTemplate: the delivery host address without scheme, %1 = host number ("cdn%1.example.org/").
     // written: called on the fetcher thread after each successful write (the decoder's AvailableSeconds).
-    Downloader(MediaFile &file, const QString &hostTemplate, std::function<void()> written = {},
-               QObject *parent = nullptr);
+    // No parent: the object moves to its own thread, so its owner deletes it (the decoder's unique_ptr).
+    Downloader(MediaFile &file, const QString &hostTemplate, std::function<void()> written = {});
     ~Downloader() override;
 
     bool StartFile(const QString &name, qint64 containerSize, int hostMask) override;

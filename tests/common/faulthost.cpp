@@ -27,8 +27,6 @@ FaultHost::FaultHost(QObject *parent) : QObject(parent), server(new QTcpServer(t
     connect(server, &QTcpServer::newConnection, this, &FaultHost::Accept);
 }
 
-FaultHost::~FaultHost() = default;
-
 bool FaultHost::Listen()
 {
     clock.start();

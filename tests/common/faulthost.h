@@ -44,7 +44,6 @@ public:
     };
 
     explicit FaultHost(QObject *parent = nullptr);
-    ~FaultHost() override;
 
     bool Listen();  // a free port on 127.0.0.1
     quint16 Port() const;

@@ -9,6 +9,7 @@
 
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProcess>
 #include <QSet>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -382,6 +383,29 @@ private slots:
             QVERIFY2(qAbs(ex.value - qMin<qint64>(expected, INT_MAX)) <= 64, qPrintable(QString::number(ex.value)));
         }
         QCOMPARE(rig->host.Requests().size(), 0);
+    }
+
+    // Through the engine: the headless player ends with 580 when every host redirects.
+    void engineEndsWith580WhenEveryHostRedirects()
+    {
+        FaultHost host;
+        host.SetContent(media);
+        QVERIFY(host.Listen());
+        host.SetFallback(FaultHost::Answer::Code(302));
+        const QString path = FreshPath();
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QProcess play;
+        play.start(QStringLiteral(LUMORA_BINARY_DIR "/lumora-play"),
+                   {QStringLiteral("--fast"), QStringLiteral("--hosts"), host.Template(), QStringLiteral("--path"),
+                    kPrefix, QStringLiteral("--size"), QString::number(containerSize), QStringLiteral("--mask"),
+                    QStringLiteral("0b11"), path});
+        QVERIFY(play.waitForStarted());
+        QTRY_COMPARE_WITH_TIMEOUT(play.state(), QProcess::NotRunning, 30000);
+        const QByteArray errors = play.readAllStandardError();
+        QCOMPARE(play.exitCode(), 1);
+        QVERIFY2(errors.contains("lumora-play: error 580 ("), errors.constData());
+        QCOMPARE(host.Requests().size(), 2);
+        QCOMPARE(QFileInfo(path).size(), qint64(0));
     }
 
     void writeFailureEnds13()

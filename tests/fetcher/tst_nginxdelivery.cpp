@@ -87,6 +87,35 @@ private slots:
         QVERIFY(nginx.accessLog().contains(QStringLiteral("%1.nolt?bytes=0&r=0&f=3&v=33").arg(kMid)));
     }
 
+    // The headless player with its delivery options: playback begins while the file still arrives.
+    void lumoraPlayFetchesWhilePlaying()
+    {
+        const QString folder = userDir.filePath(QStringLiteral("play"));
+        QVERIFY(QDir().mkpath(folder));
+        const QString path = folder + QLatin1Char('/') + kMid + QStringLiteral(".nolt");
+        const qint64 containerSize = source.size() - Downloader::HeaderLength(source.at(0));
+        QByteArray out, err;
+        const int code = mediafixture::Run(QStringLiteral(LUMORA_BINARY_DIR "/lumora-play"),
+                                           {QStringLiteral("--fast"), QStringLiteral("--hosts"), nginx.hostTemplate(),
+                                            QStringLiteral("--path"), kPrefix.chopped(1), QStringLiteral("--size"),
+                                            QString::number(containerSize), QStringLiteral("--mask"),
+                                            QStringLiteral("0b1001"), path},
+                                           &out, &err);
+        QVERIFY2(code == 0, err.constData());
+        const QList<QByteArray> lines = out.split('\n');
+        const int firstPlaying = lines.indexOf("Playing 0");
+        int lastDownloading = -1;
+        for (int i = 0; i < lines.size(); ++i)
+            if (lines[i].startsWith("Downloading "))
+                lastDownloading = i;
+        QVERIFY2(firstPlaying >= 0 && lastDownloading > firstPlaying, out.constData());
+        QVERIFY(lines.contains("Playing -2"));
+        QVERIFY(lines.contains("bytes received: " + QByteArray::number(source.size())));
+        QVERIFY(lines.contains("requests sent: 1"));
+        QVERIFY(lines.at(lines.indexOf("Playing -1") + 1).startsWith("Request http://127.0.0.1:"));
+        QVERIFY(ReadFile(path) == source);
+    }
+
     void missingOnHostIsRetriedNotWritten()
     {
         const QString path = userDir.filePath(QStringLiteral("000000000000000000000000.nolt"));

@@ -1,4 +1,5 @@
 // lumora-play: plays a media file through the playback engine without a window.
+#include "fetchplay.h"
 #include "playsession.h"
 
 #include <QCommandLineParser>
@@ -38,6 +39,7 @@ int main(int argc, char **argv)
         {QStringLiteral("seconds"), QStringLiteral("stop after this many seconds of media"), QStringLiteral("N")},
         {QStringLiteral("fast"), QStringLiteral("take audio at once instead of playing it (measurements)")},
     });
+    fetchplay::AddOptions(parser);
     parser.process(app);
     if (parser.positionalArguments().size() != 1) {
         std::fprintf(stderr, "%s", qUtf8Printable(parser.helpText()));
@@ -54,6 +56,11 @@ int main(int argc, char **argv)
     options.seek = int(seek);
     options.seconds = int(seconds);
     options.fast = parser.isSet(QStringLiteral("fast"));
+    QString optionError;
+    if (!fetchplay::Read(parser, &options.fetch, &optionError)) {
+        std::fprintf(stderr, "lumora-play: %s\n", qUtf8Printable(optionError));
+        return 2;
+    }
 
     PlaySession session(options);
     int exitCode = 0;

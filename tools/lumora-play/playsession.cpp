@@ -1,6 +1,7 @@
 #include "playsession.h"
 
 #include "fastsink.h"
+#include "player/downloader.h"
 #include "player/player.h"
 
 #include <QFile>
@@ -21,6 +22,15 @@ PlaySession::PlaySession(const Options &options, QObject *parent) : QObject(pare
 
 bool PlaySession::Begin(QString *error)
 {
+    if (options.fetch.Active()) {
+        MediaRef ref;
+        if (!fetchplay::Prepare(decoder, options.fetch, options.file, this, &ref, &fetcher, error))
+            return false;
+        decoder.SetRate(options.rate);
+        decoder.SetGain(options.gain);
+        decoder.Open(ref);
+        return true;
+    }
     QFile file(options.file);
     if (!file.open(QIODevice::ReadOnly)) {
         *error = QStringLiteral("cannot open %1: %2").arg(options.file, file.errorString());
@@ -91,5 +101,7 @@ void PlaySession::Finish(int exitCode)
                 static_cast<long long>(decoder.framesDropped.load()),
                 static_cast<long long>(decoder.Output().bytesWritten.load()));
     std::fflush(stdout);
+    if (fetcher)
+        fetchplay::PrintTotals(*fetcher);
     emit Finished(exitCode);
 }

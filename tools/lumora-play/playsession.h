@@ -1,4 +1,5 @@
 #pragma once
+#include "fetchplay.h"
 #include "player/decoder.h"
 
 #include <QObject>
@@ -16,6 +17,7 @@ public:
         int seek = -1;      // seconds, -1 for none
         int seconds = -1;   // media seconds to play, -1 to the end
         bool fast = false;  // a sink that takes audio at once instead of the sound device
+        fetchplay::Settings fetch;  // the file is completed from delivery hosts
     };
 
     explicit PlaySession(const Options &options, QObject *parent = nullptr);
@@ -36,6 +38,7 @@ private:
     Options options;
     QTemporaryDir folder;  // the course folder the decoder looks in
     Decoder decoder;
+    Downloader *fetcher = nullptr;  // owned by the decoder, with --hosts only
     int firstSecond = -1;
     bool done = false;
 };
