@@ -1,6 +1,7 @@
 #include "app/win.h"
 
 #include "app/bbutton.h"
+#include "app/brand.h"
 #include "app/merror.h"
 #include "app/platform.h"
 #include "app/service.h"
@@ -15,6 +16,7 @@
 #include "course/wside.h"
 #include "exam/uploadqueue.h"
 #include "player/decoder.h"
+#include "player/downloader.h"
 #include "player/wfoot.h"
 #include "player/wgain.h"
 #include "player/whead.h"
@@ -29,6 +31,7 @@
 #include <QGridLayout>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
+#include <QPainter>
 #include <QSaveFile>
 #include <QSizeGrip>
 #include <QSqlError>
@@ -36,6 +39,7 @@
 #include <QSvgRenderer>
 #include <QTransform>
 #include <QWheelEvent>
+#include <QtEndian>
 #include <cmath>
 
 QMap<QString, QPixmap> iconMap;
@@ -101,6 +105,8 @@ Win::Win(QWidget *parent) : QFrame(parent)
     side->ShowList();
     mainArea->ShowLogo();
     decoder = new Decoder;
+    decoder->SetFetcher(std::make_unique<Downloader>(decoder->File(), Service::DeliveryTemplate(),
+                                                     [engine = decoder] { engine->AvailableSeconds(); }));
     qRegisterMetaType<WMedia *>("WMedia*");
     qRegisterMetaType<AVFrame *>("AVFrame*");
 
@@ -694,4 +700,18 @@ void Win::FetchPicture(const QString &name, std::function<void()> done)
         if (done)
             done();
     });
+}
+
+void Win::AddDownload(WMedia *media, int variant)
+{
+    // The scheduled downloader picks the entry up from the table when it starts.
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, ?, ?, ?)"));
+    q.addBindValue(lid);
+    q.addBindValue(cid);
+    q.addBindValue(media->id);
+    q.addBindValue(variant);
+    q.addBindValue(media->sizes[variant ? 1 : 0]);
+    q.addBindValue(media->name);
+    q.exec();
 }

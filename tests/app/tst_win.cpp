@@ -15,6 +15,7 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QSqlError>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -177,11 +178,11 @@ void TestWin::mouseTable()
     WSlider *volume = area->Foot()->Gain()->Slider();
     const int volumeBefore = volume->value();
 
-    QWheelEvent up(QPointF(50, 50), area->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, 120), Qt::NoButton,
+    QWheelEvent up(QPointF(50, 50), QPointF(area->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, 120), Qt::NoButton,
                    Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(area, &up);
     QCOMPARE(volume->value(), volumeBefore + 1);
-    QWheelEvent down(QPointF(50, 50), area->mapToGlobal(QPointF(50, 50)), QPoint(), QPoint(0, -120), Qt::NoButton,
+    QWheelEvent down(QPointF(50, 50), QPointF(area->mapToGlobal(QPoint(50, 50))), QPoint(), QPoint(0, -120), Qt::NoButton,
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(area, &down);
     QApplication::sendEvent(area, &down);
@@ -190,7 +191,7 @@ void TestWin::mouseTable()
     // A left drag on the player page moves the window.
     const QPoint start = win->pos();
     QTest::mousePress(area, Qt::LeftButton, {}, QPoint(100, 100));
-    QMouseEvent move(QEvent::MouseMove, QPointF(130, 120), area->mapToGlobal(QPointF(130, 120)), Qt::NoButton,
+    QMouseEvent move(QEvent::MouseMove, QPointF(130, 120), QPointF(area->mapToGlobal(QPoint(130, 120))), Qt::NoButton,
                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(area, &move);
     QTest::mouseRelease(area, Qt::LeftButton, {}, QPoint(130, 120));

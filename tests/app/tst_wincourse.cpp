@@ -1,0 +1,339 @@
+// The main window against the reference course service: opening a course, gating, playing positions,
+// viewing reports and pictures. The media files are absent and the delivery hosts unreachable, so the
+// engine stays in its download wait and the test drives the position reports itself.
+#include "app/merror.h"
+#include "app/win.h"
+#include "course/scourse.h"
+#include "course/wexam.h"
+#include "course/wmedia.h"
+#include "course/wside.h"
+#include "player/wmain.h"
+#include "store/settings.h"
+#include "tests/common/serviceprocess.h"
+#include "tests/common/tempstore.h"
+
+#include <QJsonDocument>
+#include <QPushButton>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QByteArray kLid = QByteArray::fromHex("a1a1a1a1a1a1a1a1a1a1a1a1");
+const QByteArray kCid = QByteArray::fromHex("b2b2b2b2b2b2b2b2b2b2b2b2");
+const QString kVideo = "0123456789abcdef01234567";
+const QString kGatedVideo = "0123456789abcdef01234599";
+const QString kExam = "0123456789abcdef01234588";
+
+QJsonArray Document()
+{
+    auto media = [](const QString &id, const QString &name) {
+        return QJsonObject{{"_id", id},          {"type", "vid"},         {"name", name},
+                           {"stat", 1},          {"time", 600000},        {"size", QJsonArray{5000000, 0}},
+                           {"cdn", QJsonArray{1, 0}}, {"img", "still.png"}};
+    };
+    QJsonObject exam{{"_id", kExam},
+                     {"type", "exm"},
+                     {"name", "Check"},
+                     {"stat", 1},
+                     {"exam", QJsonObject{{"time", 1}, {"mark", 50}, {"wait", 0}, {"preq", 1}}},
+                     {"items", QJsonArray{QJsonObject{{"_id", "0123456789abcdef01234500"},
+                                                      {"desc", "Q"},
+                                                      {"img", "question.png"},
+                                                      {"opts", QJsonArray{"a", "b"}}},
+                                          QJsonObject{{"_id", "0123456789abcdef01234501"},
+                                                      {"desc", "Q2"},
+                                                      {"img", "../x"},
+                                                      {"opts", QJsonArray{"a", "b"}}}}}};
+    return QJsonArray{media(kVideo, "First"), exam, media(kGatedVideo, "After the exam")};
+}
+
+void WriteServiceFolder(const QString &folder)
+{
+    QDir().mkpath(folder + "/data");
+    for (const char *name : {"cover.png", "question.png", "still.png"}) {
+        QFile picture(folder + "/data/" + name);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write(QByteArray("picture ") + name);
+    }
+    QJsonObject course{{"lid", QString(kLid.toHex())},
+                       {"cid", QString(kCid.toHex())},
+                       {"sync", 5000},
+                       {"info", QJsonObject{{"name", "Intro To C"}, {"img", "cover.png"}}},
+                       {"data", Document()}};
+    QFile file(folder + "/course.json");
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QJsonDocument(course).toJson());
+}
+
+// A course as the older store's import leaves it: no document, no stamp.
+void InsertImportedCourse(const QString &path)
+{
+    QSqlQuery q;
+    q.prepare("INSERT INTO packages (lid) VALUES (?)");
+    q.addBindValue(kLid);
+    QVERIFY(q.exec());
+    q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
+    q.addBindValue(kLid);
+    q.addBindValue(kCid);
+    q.addBindValue("{\"name\":\"Stored name\"}");
+    q.addBindValue(path);
+    QVERIFY(q.exec());
+}
+
+QVariant Column(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q;
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+}  // namespace
+
+class TestWinCourse : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void firstOpeningStoresDocumentAndPictures();
+    void failedRequestOpensStoredCourse();
+    void serviceErrorKeepsCourseClosed();
+    void gatedItemIsRefusedUntilExamPassed();
+    void viewingStretchesAndPosition();
+    void stretchesFromJumps();
+    void closingWindowStoresReportForNextStart();
+
+private:
+    std::unique_ptr<TempStore> store;
+    std::unique_ptr<ServiceProcess> service;
+    std::unique_ptr<Win> win;
+    QTemporaryDir folders;
+    QString courseFolder() const { return folders.path() + "/course"; }
+
+    bool StartService(const QStringList &extra = {})
+    {
+        service = std::make_unique<ServiceProcess>();
+        if (!service->start(QStringList{"--course", folders.path() + "/service"} + extra))
+            return false;
+        qputenv("LUMORA_SERVICE", service->baseUrl().toString().toUtf8());
+        return true;
+    }
+    void OpenCourse()
+    {
+        win = std::make_unique<Win>();
+        win->Course(kLid, kCid, false);
+        QTRY_VERIFY(win->Side()->isEnabled());
+    }
+    WMedia *Media(const QString &id) const
+    {
+        for (WContent *item : win->Side()->CoursePane()->Items())
+            if (item->IdHex() == id)
+                return qobject_cast<WMedia *>(item);
+        return nullptr;
+    }
+    WExam *Exam() const
+    {
+        for (WContent *item : win->Side()->CoursePane()->Items())
+            if (auto *exam = qobject_cast<WExam *>(item))
+                return exam;
+        return nullptr;
+    }
+    void Watch(int from, int to, bool jumped)
+    {
+        win->OnPlaying(from, jumped);
+        for (int second = from + 1; second <= to; ++second)
+            win->OnPlaying(second, false);
+    }
+};
+
+void TestWinCourse::init()
+{
+    store = std::make_unique<TempStore>();
+    QVERIFY(store->Open());
+    gSettings->pratea = true;
+    WriteServiceFolder(folders.path() + "/service");
+    QDir().mkpath(courseFolder());
+    InsertImportedCourse(courseFolder());
+    qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // nothing listens: the engine keeps waiting
+}
+
+void TestWinCourse::cleanup()
+{
+    win.reset();
+    service.reset();
+    store.reset();
+    QDir(courseFolder()).removeRecursively();
+    qunsetenv("LUMORA_SERVICE");
+    qunsetenv("LUMORA_DELIVERY");
+}
+
+void TestWinCourse::firstOpeningStoresDocumentAndPictures()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    QVERIFY(win->CourseOpen());
+    QCOMPARE(win->CourseName(), QStringLiteral("Intro To C"));
+    QCOMPARE(win->Side()->CoursePane()->Items().size(), 3);
+    QVERIFY(win->Side()->CoursePane()->isVisible());
+
+    const auto requests = service->rows("SELECT sync FROM requests WHERE type = 11");
+    QCOMPARE(requests.size(), 1);
+    QCOMPARE(requests[0]["sync"].toLongLong(), 0);  // never fetched before
+    QCOMPARE(Column("SELECT sync FROM courses").toLongLong(), 5000);
+    QVERIFY(QJsonDocument::fromJson(Column("SELECT data FROM courses").toByteArray()).array().size() == 3);
+    QVERIFY(Column("SELECT last FROM courses").toLongLong() > 0);
+
+    // Course, item and question pictures arrive in data/; a name leaving the folder is never asked for.
+    for (const char *name : {"cover.png", "question.png", "still.png"})
+        QTRY_VERIFY2(QFile::exists(courseFolder() + "/data/" + name), name);
+    QFile question(courseFolder() + "/data/question.png");
+    QVERIFY(question.open(QIODevice::ReadOnly));
+    QCOMPARE(question.readAll(), QByteArray("picture question.png"));
+    QVERIFY(!QFile::exists(folders.path() + "/x"));
+    QVERIFY(!QFile::exists(courseFolder() + "/x"));
+    QCOMPARE(service->rows("SELECT path FROM hits WHERE path LIKE '%x%' AND path NOT LIKE '%.png%'").size(), 0);
+
+    // A second opening finds every picture present and fetches none.
+    const int pictureRequests = service->rows("SELECT path FROM hits WHERE path LIKE '%img/%'").size();
+    win->CloseCourse(0);
+    QVERIFY(!win->CourseOpen());
+    win->Course(kLid, kCid, false);
+    QTRY_COMPARE(service->rows("SELECT sync FROM requests WHERE type = 11").size(), 2);
+    QTRY_VERIFY(win->Side()->isEnabled());
+    QCOMPARE(service->rows("SELECT sync FROM requests WHERE type = 11")[1]["sync"].toLongLong(), 5000);
+    QCOMPARE(service->rows("SELECT path FROM hits WHERE path LIKE '%img/%'").size(), pictureRequests);
+}
+
+void TestWinCourse::failedRequestOpensStoredCourse()
+{
+    qputenv("LUMORA_SERVICE", "http://127.0.0.1:9/");
+    OpenCourse();
+    QVERIFY(win->CourseOpen());
+    QCOMPARE(win->CourseName(), QStringLiteral("Stored name"));
+    QCOMPARE(win->Side()->CoursePane()->Items().size(), 0);
+    QVERIFY(!win->Main()->Error()->isVisible());
+}
+
+void TestWinCourse::serviceErrorKeepsCourseClosed()
+{
+    QVERIFY2(StartService({"--status-course", "503"}), qPrintable(service->errorText()));
+    OpenCourse();
+    QVERIFY(!win->CourseOpen());
+    QVERIFY(win->Main()->Error()->isVisible());
+    QVERIFY(win->Main()->Error()->MessageText().contains("503"));
+    QCOMPARE(Column("SELECT sync FROM courses").toLongLong(), 0);
+}
+
+void TestWinCourse::gatedItemIsRefusedUntilExamPassed()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    WMedia *gated = Media(kGatedVideo);
+    WExam *exam = Exam();
+    QVERIFY(gated && exam);
+    QCOMPARE(gated->gate, exam);
+
+    win->OpenItem(gated);
+    MError *error = win->Main()->Error();
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->MessageText(), MError::tr("App Exam."));
+    QVERIFY(error->ExamButton()->isVisibleTo(error));
+    QVERIFY(win->CurrentItem() == nullptr);
+
+    QTest::mouseClick(error->ExamButton(), Qt::LeftButton);
+    QCOMPARE(win->CurrentItem(), exam);
+    win->CloseMedia(false, false);
+
+    // Passing the exam opens the gated item at once.
+    exam->passed = true;
+    win->OpenItem(gated);
+    QCOMPARE(win->CurrentItem(), gated);
+    QCOMPARE(win->CurrentMedia(), gated);
+    QVERIFY(gated->Current());
+    win->CloseMedia(false, false);
+    QVERIFY(!gated->Current());
+}
+
+void TestWinCourse::viewingStretchesAndPosition()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    WMedia *media = Media(kVideo);
+    QVERIFY(media);
+    win->OpenItem(media);
+    QCOMPARE(win->CurrentMedia(), media);
+    win->OpenItem(media);  // the same item again does nothing
+    QCOMPARE(win->CurrentMedia(), media);
+
+    win->OnPlaying(-1, false);
+    Watch(0, 100, false);
+    Watch(300, 320, true);
+    win->CloseMedia(false, false);
+
+    QCOMPARE(Column("SELECT num FROM metas WHERE id=? AND key=0", {media->id}).toInt(), 320);
+    QTRY_COMPARE(service->rows("SELECT stretches FROM reports WHERE type = 110").size(), 1);
+    QCOMPARE(service->rows("SELECT stretches FROM reports")[0]["stretches"].toString(), QStringLiteral("0-20,60-64"));
+    QCOMPARE(service->rows("SELECT item FROM reports")[0]["item"].toString(), kVideo);
+    QTRY_COMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
+}
+
+void TestWinCourse::stretchesFromJumps()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    WMedia *media = Media(kVideo);
+    win->OpenItem(media);
+    // 0:00 to 0:12, jump to 1:00, on to 1:40, jump to 3:00, close at 3:23.
+    Watch(0, 12, false);
+    Watch(60, 100, true);
+    Watch(180, 203, true);
+    // Jumping again within five seconds of a jump records nothing for that stretch.
+    Watch(400, 404, true);
+    Watch(500, 500, true);
+    win->CloseMedia(false, false);
+    QTRY_COMPARE(service->rows("SELECT stretches FROM reports WHERE type = 110").size(), 1);
+    QCOMPARE(service->rows("SELECT stretches FROM reports")[0]["stretches"].toString(),
+             QStringLiteral("0-2,12-20,36-41"));
+
+    // An item watched for five seconds or less sends no report at all.
+    win->OpenItem(media);
+    Watch(0, 5, false);
+    win->CloseMedia(false, false);
+    QTest::qWait(300);
+    QCOMPARE(service->rows("SELECT id FROM reports").size(), 1);
+    QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
+}
+
+void TestWinCourse::closingWindowStoresReportForNextStart()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    win->OpenItem(Media(kVideo));
+    Watch(0, 30, false);
+    win->close();
+    QVERIFY(win->isHidden());
+    QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 1);
+    QTest::qWait(300);
+    QCOMPARE(service->rows("SELECT id FROM reports").size(), 0);
+    win.reset();
+
+    // The next start sends it; a refusing service keeps it, an accepting one removes it.
+    service.reset();
+    QVERIFY2(StartService({"--fail-reports", "1"}), qPrintable(service->errorText()));
+    win = std::make_unique<Win>();
+    QTRY_COMPARE(service->rows("SELECT path FROM hits WHERE method = 'POST'").size(), 1);
+    QTest::qWait(200);
+    QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 1);
+    win.reset();
+    win = std::make_unique<Win>();
+    QTRY_COMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
+    QCOMPARE(service->rows("SELECT stretches FROM reports")[0]["stretches"].toString(), QStringLiteral("0-6"));
+}
+
+QTEST_MAIN(TestWinCourse)
+#include "tst_wincourse.moc"
