@@ -262,6 +262,9 @@ void TestWin::versionCheck_data()
     QTest::newRow("this build no longer supported") << QStringList{"--min-build", "34", "--latest-build", "40"} << 550
                                                     << true;
     QTest::newRow("this build is the latest") << QStringList{"--min-build", "30", "--latest-build", "33"} << 0 << false;
+    QTest::newRow("broken answer") << QStringList{"--version-body", "34-40-50"} << 0 << false;
+    QTest::newRow("not numbers") << QStringList{"--version-body", "new-newer"} << 0 << false;
+    QTest::newRow("service error") << QStringList{"--status-version", "500"} << 0 << false;
 }
 
 void TestWin::versionCheck()
