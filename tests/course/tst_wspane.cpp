@@ -15,6 +15,7 @@
 #include <QScroller>
 #include <QScrollerProperties>
 #include <QTimer>
+#include <QTranslator>
 #include <QVBoxLayout>
 #include <QtTest>
 
@@ -72,6 +73,8 @@ private slots:
     void codeEditsDoNotSearch();
     void closeWhileWaiting();
     void clearSearchDoesNotSearch();
+    void translatedTexts_data();
+    void translatedTexts();
 
 private:
     TempStore store;
@@ -245,6 +248,32 @@ void TestWSPane::clearSearchDoesNotSearch()
     QVERIFY(pane.SearchBar()->isHidden());
     QVERIFY(!pane.HeadRow()->isHidden());
     QCOMPARE(pane.Visible(), QStringLiteral("001"));  // the rows keep the last query until rebuilt
+}
+
+void TestWSPane::translatedTexts_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("search");
+    QTest::addColumn<QString>("close");
+    QTest::newRow("English") << "English" << "Search" << "Close Search";
+    QTest::newRow("Farsi") << "Farsi" << QString::fromUtf8("جستجو") << QString::fromUtf8("بستن جستجو");
+}
+
+void TestWSPane::translatedTexts()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, search);
+    QFETCH(QString, close);
+    QTranslator translator;
+    QVERIFY(translator.load(QStringLiteral(":/qm/") + language));
+    QCoreApplication::installTranslator(&translator);
+    ProbePane pane;
+    QCoreApplication::removeTranslator(&translator);
+    QCOMPARE(pane.SearchField()->placeholderText(), search);
+    QCOMPARE(pane.SearchButton()->toolTip(), search);
+    QCOMPARE(pane.CloseButton()->toolTip(), close);
+    QVERIFY(!pane.BackButton()->toolTip().isEmpty());
+    QCOMPARE(pane.BackButton()->toolTip() == QLatin1String("Back to Courses"), language == QLatin1String("English"));
 }
 
 QTEST_MAIN(TestWSPane)
