@@ -1,0 +1,129 @@
+#include "course/wcontent.h"
+
+#include "app/brand.h"
+#include "app/win.h"
+#include "course/coursedoc.h"
+#include "course/scourse.h"
+#include "course/wsegment.h"
+#include "store/settings.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QRegularExpression>
+#include <QTextDocumentFragment>
+#include <QTime>
+#include <QVBoxLayout>
+
+namespace {
+
+QString DirectionMark()
+{
+    return (!gSettings || gSettings->ltr) ? QStringLiteral("\u200E") : QStringLiteral("\u200F");
+}
+
+}  // namespace
+
+WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration,
+                   qint64 shownSeconds)
+    : kind(kind),
+      duration(duration),
+      id(CourseDoc::IdBytes(entry.value(QLatin1String("_id")).toString())),
+      type(entry.value(QLatin1String("type")).toString()),
+      name(entry.value(QLatin1String("name")).toString()),
+      pane(pane)
+{
+    const QString desc = entry.value(QLatin1String("desc")).toString();
+    nameKey = name.toLower();
+    descKey = desc.toLower();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(15, 6, 15, 6);
+    layout->setSpacing(0);
+
+    auto *line = new QWidget(this);
+    line->setCursor(Qt::PointingHandCursor);
+    auto *lineLayout = new QHBoxLayout(line);
+    lineLayout->setContentsMargins(0, 0, 0, 0);
+    lineLayout->setSpacing(0);
+
+    nameLabel = new QLabel(line);
+    nameLabel->setObjectName(QStringLiteral("name"));
+    nameLabel->setText(DirectionMark() + MeasuringFont().elidedText(QString::number(number) + QStringLiteral(". ") + name,
+                                                                    Qt::ElideRight, 2300));
+    nameLabel->setToolTip(name);
+    lineLayout->addWidget(nameLabel);
+    lineLayout->addStretch();
+
+    if (shownSeconds > 0) {
+        timeLabel = new QLabel(DurationText(shownSeconds), line);
+        timeLabel->setObjectName(QStringLiteral("time"));
+        timeLabel->setContentsMargins(4, 3, 4, 0);
+        lineLayout->addWidget(timeLabel);
+    }
+
+    iconLabel = new QLabel(line);
+    iconLabel->setPixmap(iconMap.value(type));
+    lineLayout->addWidget(iconLabel);
+    layout->addWidget(line);
+
+    if (!IsBlank(desc)) {
+        descLabel = new QLabel(this);
+        descLabel->setObjectName(QStringLiteral("desc"));
+        descLabel->setTextFormat(Qt::RichText);
+        descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
+                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + DirectionMark() + desc +
+                           QStringLiteral("</div>"));
+        descLabel->setContentsMargins(0, 5, 0, 0);
+        descLabel->setWordWrap(true);
+        descLabel->setOpenExternalLinks(true);
+        layout->addWidget(descLabel);
+        descLabel->hide();
+    }
+}
+
+QString WContent::IdHex() const
+{
+    return CourseDoc::IdHex(id);
+}
+
+QString WContent::DurationText(qint64 seconds)
+{
+    if (seconds < 0 || seconds >= qint64(24) * 3600)
+        return QString();
+    const QTime time = QTime::fromMSecsSinceStartOfDay(int(seconds * 1000));
+    return time.toString(QStringLiteral("h:mm:ss")).remove(QRegularExpression(QStringLiteral("^0:0?")));
+}
+
+bool WContent::IsBlank(const QString &html)
+{
+    static const QRegularExpression space(QStringLiteral("\\s"), QRegularExpression::UseUnicodePropertiesOption);
+    return QTextDocumentFragment::fromHtml(html).toPlainText().remove(space).isEmpty();
+}
+
+void WContent::SetCurrent(bool isCurrent)
+{
+    current = isCurrent;
+    if (isCurrent)
+        setStyleSheet(QStringLiteral("WContent {background: ") + QLatin1String(Brand::currentItemBackground) +
+                      QStringLiteral("} #name {font-weight: bold} #desc, #time, #name {color: ") +
+                      QLatin1String(Brand::currentItemForeground) + QStringLiteral("}"));
+    else
+        setStyleSheet(QString());
+    if (descLabel)
+        descLabel->setVisible(isCurrent);
+    if (segment)
+        segment->HoldCurrent(isCurrent);
+}
+
+void WContent::mouseReleaseEvent(QMouseEvent *event)
+{
+    if (event->button() == Qt::LeftButton)
+        Open();
+}
+
+void WContent::Open()
+{
+    if (pane)
+        pane->RequestOpen(this);
+}

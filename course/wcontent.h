@@ -1,0 +1,62 @@
+#pragma once
+// One item row of the course content pane and the record behind it (media, text or exam). Built by
+// SCourse::Load, owned by the pane's body and deleted with the next load. GUI thread only.
+// The record fields are set when the row is built and not changed afterwards (gate and segment by
+// the pane while it walks the document).
+#include "course/wsearch.h"
+
+#include <QByteArray>
+#include <QJsonObject>
+
+class QLabel;
+class SCourse;
+class WExam;
+class WSegment;
+
+class WContent : public WSearch {
+    Q_OBJECT
+public:
+    enum Kind { Media = 0, Text = 1, Exam = 2 };
+
+    QString IdHex() const;
+    SCourse *Pane() const { return pane; }
+    bool Current() const { return current; }
+
+    // Marks the row as the open item (bold, highlighted, description shown) or clears it; while a row
+    // is current its segment is open and cannot be closed.
+    void SetCurrent(bool current);
+
+    // The row's widgets, for the pane and for tests; time and description may be null.
+    QLabel *NameLabel() const { return nameLabel; }
+    QLabel *TimeLabel() const { return timeLabel; }
+    QLabel *IconLabel() const { return iconLabel; }
+    QLabel *DescLabel() const { return descLabel; }
+
+    // "h:mm:ss" without a leading "0:" or "0:0"; empty from 24 hours on.
+    static QString DurationText(qint64 seconds);
+    // True when the HTML fragment holds no visible character (markup and white space only).
+    static bool IsBlank(const QString &html);
+
+    int kind;
+    int duration;             // seconds for media and text items; minutes for exams (time allowed)
+    QByteArray id;            // the entry's `_id`, 12 bytes
+    WExam *gate = nullptr;    // the prerequisite exam that must be passed first, or null
+    WSegment *segment = nullptr;  // the segment that holds the row, null at the top level
+    QString type;             // the entry's `type` ("vid", "aud", "txt", "dls", "exm")
+    QString name;             // the entry's `name` as written (the row shows it numbered and shortened)
+
+protected:
+    // shownSeconds is what the time label shows (0 or less: no label).
+    WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration, qint64 shownSeconds);
+
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void Open();
+
+private:
+    QLabel *descLabel = nullptr;
+    SCourse *pane;
+    bool current = false;
+    QLabel *nameLabel = nullptr;
+    QLabel *timeLabel = nullptr;
+    QLabel *iconLabel = nullptr;
+};

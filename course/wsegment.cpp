@@ -1,0 +1,71 @@
+#include "course/wsegment.h"
+
+#include "app/brand.h"
+#include "course/wcontent.h"
+#include "course/wseghead.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+
+WSegment::WSegment(const QString &name, const QString &description, QWidget *parent)
+    : WSearch(parent), name(name), description(description)
+{
+    nameKey = name.toLower();
+    descKey = description.toLower();
+
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    head = new WSegHead(this, name);
+    layout->addWidget(head);
+
+    content = new QWidget(this);
+    contentLayout = new QVBoxLayout(content);
+    contentLayout->setContentsMargins(0, 7, 0, 7);
+    contentLayout->setSpacing(0);
+    if (!WContent::IsBlank(description)) {
+        descLabel = new QLabel(content);
+        descLabel->setObjectName(QStringLiteral("desc"));
+        descLabel->setTextFormat(Qt::RichText);
+        descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
+                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + description +
+                           QStringLiteral("</div>"));
+        descLabel->setContentsMargins(15, 0, 15, 7);
+        descLabel->setWordWrap(true);
+        descLabel->setOpenExternalLinks(true);
+        contentLayout->addWidget(descLabel);
+    }
+    layout->addWidget(content);
+    content->hide();
+}
+
+void WSegment::AddItem(WContent *item)
+{
+    items.append(item);
+    contentLayout->addWidget(item);
+}
+
+void WSegment::SetOpen(bool value)
+{
+    open = value;
+    content->setVisible(value);
+    head->SetArrow(value);
+}
+
+void WSegment::HoldCurrent(bool current)
+{
+    head->SetClickable(!current);
+    holdsCurrent = current;
+    if (current)
+        SetOpen(true);
+}
+
+bool WSegment::Search(const QString &query)
+{
+    bool rowMatched = false;
+    for (WContent *item : items)
+        rowMatched = item->Search(query) || rowMatched;
+    const bool visible = rowMatched || Matches(query);
+    setVisible(visible);
+    return visible;
+}

@@ -1,0 +1,50 @@
+#pragma once
+// A segment of the course content pane: a head that opens and closes it like an accordion, an optional
+// description and the segment's item rows. Starts closed. GUI thread only.
+#include "course/wsearch.h"
+
+#include <QList>
+
+class QLabel;
+class QVBoxLayout;
+class WContent;
+class WSegHead;
+
+class WSegment : public WSearch {
+    Q_OBJECT
+public:
+    WSegment(const QString &name, const QString &description, QWidget *parent = nullptr);
+
+    // Appends an item row to the segment's content.
+    void AddItem(WContent *item);
+    const QList<WContent *> &Items() const { return items; }
+
+    QString Name() const { return name; }
+    QString Description() const { return description; }
+    bool IsOpen() const { return open; }
+    bool HoldsCurrent() const { return holdsCurrent; }
+
+    void SetOpen(bool open);
+    void Toggle() { SetOpen(!open); }
+    // Called by a row of this segment when it becomes current or stops being current: a current row
+    // opens the segment and locks its head; the segment stays open afterwards.
+    void HoldCurrent(bool current);
+
+    // Searches every row first; visible when the query is empty, a row matched or its own keys match.
+    bool Search(const QString &query) override;
+
+    WSegHead *Head() const { return head; }
+    QWidget *Content() const { return content; }
+    QLabel *DescLabel() const { return descLabel; }
+
+private:
+    QString name;
+    QString description;
+    bool open = false;
+    bool holdsCurrent = false;
+    WSegHead *head;
+    QWidget *content;
+    QVBoxLayout *contentLayout;
+    QLabel *descLabel = nullptr;
+    QList<WContent *> items;
+};
