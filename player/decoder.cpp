@@ -585,7 +585,7 @@ void Decoder::VideoPacket()
     const bool first = frameCounter == 0;
     const double n = frameCounter + 1;
     frameCounter = n;
-    if (!first && !player->Resync() && (std::fmod(n, rate) >= 1 || player->Size() <= kStarved)) {
+    if (!first && !player->Resync() && (std::fmod(n, rate) >= 1 || (dropStarved && player->Size() <= kStarved))) {
         ++framesDropped;
         return;
     }

@@ -110,6 +110,9 @@ public:
     int lastSecond = -1;
     int lastOverlaySecond = -1;
     std::atomic<qint64> framesDropped{0};  // video frames decimated or dropped for a starved player
+    // Off only for measurements with a sink that never waits: its queue is always short, and every picture
+    // should still go through the graphs.
+    std::atomic<bool> dropStarved{true};
 
 signals:
     void Started(WMedia *media, int width, int height);
