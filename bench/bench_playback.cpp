@@ -112,14 +112,14 @@ int main(int argc, char **argv)
 
     const QString play = bin + QStringLiteral("/lumora-play");
     const QString n = QString::number(seconds);
-    const Run paced = Measure({play, nolt, QStringLiteral("--seconds"), n, QStringLiteral("--size"), size});
+    const Run paced = Measure({play, nolt, QStringLiteral("--seconds"), n, QStringLiteral("--surface"), size});
     if (Check(paced, "lumora-play (paced)"))
         std::printf("paced 1.0x, %d s: %.3f CPU s per media s, peak memory %.1f MiB, %lld frames painted, "
                     "%lld dropped\n",
                     seconds, paced.cpu / seconds, paced.peakKiB / 1024.0, Figure(paced.out, "frames painted:"),
                     Figure(paced.out, "frames dropped:"));
 
-    const Run fast = Measure({play, nolt, QStringLiteral("--seconds"), n, QStringLiteral("--size"), size,
+    const Run fast = Measure({play, nolt, QStringLiteral("--seconds"), n, QStringLiteral("--surface"), size,
                               QStringLiteral("--fast")});
     // The same work: one decoding thread, a transparent overlay, the scaler with the same flags, rgb32,
     // atempo, volume and aformat to 16-bit stereo.

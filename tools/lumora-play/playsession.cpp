@@ -29,7 +29,7 @@ bool PlaySession::Begin(QString *error)
             return false;
         decoder.SetRate(options.rate);
         decoder.SetGain(options.gain);
-    decoder.SetSize(options.width, options.height);
+        decoder.SetSize(options.width, options.height);
         decoder.Open(ref);
         return true;
     }
