@@ -454,7 +454,8 @@ void Decoder::Loop()
 
 void Decoder::Commands()
 {
-    if (sizePending && videoStream && !(gSettings && gSettings->vgpu)) {
+    // The graph decides, not the setting: a change of vgpu applies from the next item.
+    if (sizePending && graphs.HasScaler()) {
         graphs.Command("vscale", "w", surfaceWidth, 702);
         graphs.Command("vscale", "h", surfaceHeight, 703);
         sizePending = false;
