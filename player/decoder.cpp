@@ -317,6 +317,8 @@ void Decoder::Resume(int second)
 void Decoder::SetUpStreams()
 {
     decodedAudio = false;
+    videoShift = 0;
+    lastVideoIn = INT64_MIN;
     // The audio stream comes first, so the player runs before the video is set up.
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         if (stop)
@@ -595,8 +597,14 @@ void Decoder::VideoPacket()
     const int second = int(pts * base.num / base.den);
     if (second != lastOverlaySecond)
         lastOverlaySecond = second;  // the image stays where it is: nothing to move
-    videoFrame->pts = pts;
-    overlayFrame->pts = pts;
+    int64_t in = pts + videoShift;
+    if (in <= lastVideoIn) {
+        videoShift += lastVideoIn + 1 - in;
+        in = lastVideoIn + 1;
+    }
+    lastVideoIn = in;
+    videoFrame->pts = in;
+    overlayFrame->pts = in;
     int r = av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlayFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0)
         throw EX{712, r, {}};
@@ -613,6 +621,8 @@ void Decoder::Drain(AVFilterContext *sink, bool all)
         av::Frame out = av::NewFrame();
         if (!out || av_buffersink_get_frame(sink, out.get()) < 0)
             return;
+        if (!all)
+            out->pts -= videoShift;
         if (player->Running())
             player->Push(std::move(out));
     } while (all);

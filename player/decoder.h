@@ -173,4 +173,8 @@ private:
     AVStream *audioStream = nullptr;
     uint32_t audioEntries = 0;
     bool decodedAudio = false;        // a frame came from the audio decoder since the item opened
+    // The overlay's frame sync drops pictures whose time goes back, so after a backward seek the video graph
+    // sees times shifted to keep rising; pictures leave it with their own time again.
+    int64_t videoShift = 0;
+    int64_t lastVideoIn = INT64_MIN;
 };

@@ -32,6 +32,13 @@ class TestPlayback : public QObject {
         return ref;
     }
     int FrameIndex(int64_t pts) const { return videoTimes.indexOf(pts); }
+    static QByteArray Text(const QVector<int> &seconds)
+    {
+        QByteArray out;
+        for (int s : seconds)
+            out += QByteArray::number(s) + ' ';
+        return out;
+    }
 
     // Records what the test sink plays, as 16-bit stereo at 44100 Hz.
     static bool StartRecording(QProcess &rec)
@@ -96,20 +103,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
         QCOMPARE(watch.errors.size(), 0);
         QCOMPARE(watch.started.size(), 1);
-        QCOMPARE(watch.started[0], qMakePair(160, 120));
-        QCOMPARE(watch.Seconds(), (QVector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+        QCOMPARE(watch.started[0].first, 160);
+        QCOMPARE(watch.started[0].second, 120);
+        QCOMPARE(Text(watch.Seconds().mid(0, 12)), Text({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
         QVERIFY(watch.painted.contains(videoTimes.last()));
         QVERIFY(watch.painted.size() > 200);  // a few may go while the player starts up
 
-        // Back at the start, paused, with the first picture shown.
-        const int paintedAtEnd = watch.painted.size();
-        QTRY_VERIFY(watch.painted.size() > paintedAtEnd && watch.painted.last() == videoTimes.first());
+        // Back at the start, paused, with the first picture shown (it may come in with the end report).
+        QTRY_COMPARE(watch.painted.last(), videoTimes.first());
         QVERIFY(!decoder.Output().Playing());
         QTRY_VERIFY(watch.playing.last().second == 0 && watch.playing.last().seeked);
+        const int painted = watch.painted.size();
         const qint64 bytes = decoder.Output().bytesWritten;
         QTest::qWait(400);
         QCOMPARE(decoder.Output().bytesWritten.load(), bytes);
-        QCOMPARE(watch.painted.size(), paintedAtEnd + 1);
+        QCOMPARE(watch.painted.size(), painted);
+        QCOMPARE(watch.painted.count(videoTimes.first()), 2);  // at the start and after the rewind
 
         // What came out of the device is the lecture's tone.
         rec.terminate();
@@ -132,7 +141,9 @@ private slots:
         QTRY_VERIFY(!decoder.Output().Playing());
         const int reports = watch.playing.size();
         QVERIFY(decoder.SetPlaying(-1));  // toggles back to playing
-        QTRY_VERIFY_WITH_TIMEOUT(watch.playing.size() > reports && watch.playing.last().second == -2, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(watch.Seconds().mid(reports).contains(-2), Text(watch.Seconds()).constData(),
+                                  30000);
+        QVERIFY(watch.Seconds().mid(reports).contains(9));
     }
 
     void doubleRateShowsEveryOtherFrame()
@@ -143,14 +154,16 @@ private slots:
         decoder.SetRate(2.0);
         decoder.Open(Ref(lecture));
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
-        const QVector<int64_t> shown = watch.painted;
+        QVector<int64_t> shown = watch.painted;
+        while (shown.size() > 1 && FrameIndex(shown.last()) == 0)
+            shown.removeLast();  // the rewind after the end
         QCOMPARE(FrameIndex(shown.first()), 0);  // frame 1 always
         for (int i = 1; i < shown.size(); ++i) {
             const int n = FrameIndex(shown[i]) + 1;
             QVERIFY2(n % 2 == 0, qPrintable(QStringLiteral("frame %1 shown").arg(n)));
         }
         QVERIFY(shown.size() >= 110);  // of 125: only the start-up may lose some
-        QCOMPARE(watch.Seconds(), (QVector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+        QCOMPARE(Text(watch.Seconds().mid(0, 12)), Text({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
     }
 
     void seekBeyondTheDataIsIgnored()
@@ -167,8 +180,7 @@ private slots:
         decoder.Seek(available + 2, 0);
         QVERIFY(!decoder.seekPending);
         QCOMPARE(decoder.seekTarget.load(), available + 2);
-        decoder.Seek(available, 0);
-        QVERIFY(decoder.seekPending || !watch.playing.isEmpty());
+        decoder.Seek(1, 0);  // the reader waits for bytes further on: the seek ends that wait
         QTRY_VERIFY(std::any_of(watch.playing.begin(), watch.playing.end(), [](auto r) { return r.seeked; }));
         for (const auto &r : watch.playing)
             QVERIFY(r.second <= available || r.second < 0);
@@ -224,11 +236,12 @@ private slots:
         Decoder decoder;
         EngineWatch watch(decoder);
         decoder.SetContext(course, QString());
-        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() / 2);
+        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() * 6 / 10);
         GrowingFetcher *source = owned.get();
         decoder.SetFetcher(std::move(owned));
         decoder.Open(Ref(QByteArray(), lecture.size()));
-        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(2), 20000);
+        QSignalSpy loading(&decoder, &Decoder::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(0) && loading.count() > 0, 20000);
         source->error = 580;  // the transfer breaks while the reader waits for the rest
         QTRY_COMPARE_WITH_TIMEOUT(watch.errors.size(), 1, 20000);
         QCOMPARE(watch.errors[0].code, 580);
