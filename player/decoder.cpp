@@ -166,6 +166,7 @@ void Decoder::PlayItem(const MediaRef &media, int resume)
         if (stop)
             throw EX{};
         opened = true;
+        AvailableSeconds();  // a seek asked for on Started must find the seconds on disk known
         emit Started(media.media, videoCodec ? videoCodec->width : 0, videoCodec ? videoCodec->height : 0);
         Resume(resumeSecond);
         Loop();
