@@ -107,7 +107,7 @@ public:
     std::atomic<int> available{-1};
     int formatVersion = 0;
     double frameCounter = 0;
-    int lastSecond = -1;
+    std::atomic<int> lastSecond{-1};  // the GUI thread reads it for the ten-second jumps
     int lastOverlaySecond = -1;
     std::atomic<qint64> framesDropped{0};  // video frames decimated or dropped for a starved player
     // Off only for measurements with a sink that never waits: its queue is always short, and every picture
