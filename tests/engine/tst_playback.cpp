@@ -261,6 +261,33 @@ private slots:
         QVERIFY(decoder.Output().bytesWritten > 0);
     }
 
+    // The course's overlay image lies on every picture; without one the picture shows as it is.
+    void overlayImage_data()
+    {
+        QTest::addColumn<bool>("supplied");
+        QTest::newRow("course image") << true;
+        QTest::newRow("none") << false;
+    }
+    void overlayImage()
+    {
+        QFETCH(bool, supplied);
+        QImage red(8, 8, QImage::Format_ARGB32);
+        red.fill(QColor(255, 0, 0));
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString(), supplied ? QVector<QImage>{red} : QVector<QImage>{});
+        decoder.SetSize(320, 240);
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.painted.size() >= 3, 20000);
+        decoder.Stop(false);
+        QCOMPARE(watch.width, 320);  // scaled to the surface
+        const int r = (watch.corner >> 16) & 0xff, g = (watch.corner >> 8) & 0xff, b = watch.corner & 0xff;
+        if (supplied)
+            QVERIFY2(r > 240 && g < 16 && b < 16, qPrintable(QString::number(watch.corner, 16)));
+        else
+            QVERIFY2(!(r > 200 && g < 50 && b < 50), qPrintable(QString::number(watch.corner, 16)));
+    }
+
     void clipReference_data()
     {
         QTest::addColumn<QByteArray>("payload");
