@@ -19,6 +19,8 @@ class TestPlayback : public QObject {
     QString course;
     QByteArray lecture;            // 10 seconds, 25 pictures a second, a 440 Hz tone
     QVector<int64_t> videoTimes;   // the lecture's picture timestamps in file order
+    QVector<qint64> audioPayloads; // file offsets of the audio payloads
+    int64_t audioStep = 0;
     int items = 0;
 
     MediaRef Ref(const QByteArray &content, qint64 announced = -1)
@@ -49,6 +51,27 @@ class TestPlayback : public QObject {
         return rec.waitForStarted();
     }
     // The dominant frequency of the loud part of a recording, by zero crossings of the left channel.
+    // Zero-crossing frequency and peak of the left channel from `from` for `length` frames.
+    static double ToneAt(const QByteArray &pcm, int from, int length, double *peak)
+    {
+        const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+        int crossings = 0;
+        *peak = 0;
+        for (int i = from + 1; i < from + length && i < pcm.size() / 4; ++i) {
+            *peak = std::max(*peak, std::abs(s[2 * i] / 32768.0));
+            if ((s[2 * i - 2] < 0) != (s[2 * i] < 0))
+                ++crossings;
+        }
+        return crossings / 2.0 / (length / 44100.0);
+    }
+    static int Onset(const QByteArray &pcm)
+    {
+        const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+        for (int i = 0; i < pcm.size() / 4; ++i)
+            if (std::abs(s[2 * i]) > 0.05 * 32768)
+                return i;
+        return -1;
+    }
     static double ToneOf(const QByteArray &pcm, double *peak)
     {
         const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
@@ -87,6 +110,10 @@ private slots:
         for (const auto &p : packets)
             if (p.stream == 1)
                 videoTimes.append(p.pts);
+        const nolt::State *state = input.State();
+        for (uint32_t i = 0; i < state->audioCount; ++i)
+            audioPayloads.append(184 + qint64(state->audio[i].pos) + 1);  // after the prefix byte
+        audioStep = state->audioStep;
         QCOMPARE(videoTimes.size(), 250);
     }
 
@@ -314,6 +341,45 @@ private slots:
         memcpy(packet->data, payload.constData(), size_t(payload.size()));
         packet->flags = flags;
         QCOMPARE(Decoder::ClipOffset(packet.get(), 44100, 6 * 44100), offset);
+    }
+
+    // Packets that refer to the clip play the clip: seconds 3 to 6 of the lecture are made references.
+    void clipReferencesPlayTheClip()
+    {
+        QByteArray edited = lecture;
+        int references = 0;
+        for (int k = 0; k < audioPayloads.size(); ++k) {
+            const int64_t t = k * audioStep;
+            if (t < 3000000 || t >= 6000000)
+                continue;
+            const int block = references % 20, slot = references / 20 % 10;
+            edited.replace(int(audioPayloads[k]), 6, QByteArray("\0\0\0\0", 4) + char(slot) + char(block));
+            ++references;
+        }
+        QVERIFY(references > 120);
+        QProcess rec;
+        QVERIFY(StartRecording(rec));
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.Open(Ref(edited));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
+        rec.terminate();
+        QVERIFY(rec.waitForFinished());
+        QCOMPARE(watch.errors.size(), 0);
+        QCOMPARE(Text(watch.Seconds().mid(0, 12)), Text({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+        const QByteArray pcm = rec.readAllStandardOutput();
+        const int start = Onset(pcm);
+        QVERIFY(start >= 0);
+        double peak = 0;
+        const double before = ToneAt(pcm, start + 44100, 66150, &peak);
+        QVERIFY2(std::abs(before - 440) < 10, qPrintable(QString::number(before)));
+        QVERIFY(peak > 0.2);
+        const double during = ToneAt(pcm, start + 3 * 44100 + 22050, 88200, &peak);
+        QVERIFY2(std::abs(during - 528) < 20, qPrintable(QString::number(during)));  // the clip's own tone
+        QVERIFY2(peak < 0.1, qPrintable(QString::number(peak)));                      // and its level
+        const double after = ToneAt(pcm, start + 7 * 44100, 66150, &peak);
+        QVERIFY2(std::abs(after - 440) < 10, qPrintable(QString::number(after)));
     }
 
     void clipIsConvertedForTheStream()
