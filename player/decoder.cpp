@@ -166,6 +166,7 @@ void Decoder::PlayItem(const MediaRef &media, int resume)
         if (stop)
             throw EX{};
         opened = true;
+        AvailableSeconds();  // a seek asked for on Started must find the seconds on disk known
         emit Started(media.media, videoCodec ? videoCodec->width : 0, videoCodec ? videoCodec->height : 0);
         Resume(resumeSecond);
         Loop();
@@ -317,6 +318,8 @@ void Decoder::Resume(int second)
 void Decoder::SetUpStreams()
 {
     decodedAudio = false;
+    videoShift = 0;
+    lastVideoIn = INT64_MIN;
     // The audio stream comes first, so the player runs before the video is set up.
     for (unsigned i = 0; i < input->nb_streams; ++i) {
         if (stop)
@@ -454,7 +457,8 @@ void Decoder::Loop()
 
 void Decoder::Commands()
 {
-    if (sizePending && videoStream && !(gSettings && gSettings->vgpu)) {
+    // The graph decides, not the setting: a change of vgpu applies from the next item.
+    if (sizePending && graphs.HasScaler()) {
         graphs.Command("vscale", "w", surfaceWidth, 702);
         graphs.Command("vscale", "h", surfaceHeight, 703);
         sizePending = false;
@@ -585,7 +589,7 @@ void Decoder::VideoPacket()
     const bool first = frameCounter == 0;
     const double n = frameCounter + 1;
     frameCounter = n;
-    if (!first && !player->Resync() && (std::fmod(n, rate) >= 1 || player->Size() <= kStarved)) {
+    if (!first && !player->Resync() && (std::fmod(n, rate) >= 1 || (dropStarved && player->Size() <= kStarved))) {
         ++framesDropped;
         return;
     }
@@ -594,8 +598,14 @@ void Decoder::VideoPacket()
     const int second = int(pts * base.num / base.den);
     if (second != lastOverlaySecond)
         lastOverlaySecond = second;  // the image stays where it is: nothing to move
-    videoFrame->pts = pts;
-    overlayFrame->pts = pts;
+    int64_t in = pts + videoShift;
+    if (in <= lastVideoIn) {
+        videoShift += lastVideoIn + 1 - in;
+        in = lastVideoIn + 1;
+    }
+    lastVideoIn = in;
+    videoFrame->pts = in;
+    overlayFrame->pts = in;
     int r = av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlayFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0)
         throw EX{712, r, {}};
@@ -612,6 +622,8 @@ void Decoder::Drain(AVFilterContext *sink, bool all)
         av::Frame out = av::NewFrame();
         if (!out || av_buffersink_get_frame(sink, out.get()) < 0)
             return;
+        if (!all)
+            out->pts -= videoShift;
         if (player->Running())
             player->Push(std::move(out));
     } while (all);

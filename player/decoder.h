@@ -107,9 +107,12 @@ public:
     std::atomic<int> available{-1};
     int formatVersion = 0;
     double frameCounter = 0;
-    int lastSecond = -1;
+    std::atomic<int> lastSecond{-1};  // the GUI thread reads it for the ten-second jumps
     int lastOverlaySecond = -1;
     std::atomic<qint64> framesDropped{0};  // video frames decimated or dropped for a starved player
+    // Off only for measurements with a sink that never waits: its queue is always short, and every picture
+    // should still go through the graphs.
+    std::atomic<bool> dropStarved{true};
 
 signals:
     void Started(WMedia *media, int width, int height);
@@ -170,4 +173,8 @@ private:
     AVStream *audioStream = nullptr;
     uint32_t audioEntries = 0;
     bool decodedAudio = false;        // a frame came from the audio decoder since the item opened
+    // The overlay's frame sync drops pictures whose time goes back, so after a backward seek the video graph
+    // sees times shifted to keep rising; pictures leave it with their own time again.
+    int64_t videoShift = 0;
+    int64_t lastVideoIn = INT64_MIN;
 };

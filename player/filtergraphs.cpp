@@ -125,6 +125,7 @@ void FilterGraphs::Link(AVFilterContext *from, int pad, AVFilterContext *to, int
 void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, const AVFrame *overlay,
                               int surfaceWidth, int surfaceHeight, const GraphSettings &settings)
 {
+    scaler = false;
     video.reset(avfilter_graph_alloc());
     if (!video)
         throw EX{614, 0, {}};
@@ -160,6 +161,7 @@ void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, 
                     .arg(QLatin1String(ScaleAlgorithm(settings.quality))),
                 626, 626);
         AVFilterContext *format = Add(g, "format", "vformat", QStringLiteral("pix_fmts=rgb32"), 716, 627);
+        scaler = true;
         Link(over, 0, scale, 0, 628);
         Link(scale, 0, format, 0, 629);
         Link(format, 0, vout, 0, 630);
@@ -224,6 +226,7 @@ void FilterGraphs::Command(const char *target, const char *command, double value
 void FilterGraphs::Reset()
 {
     vin = voin = vout = ain = aout = nullptr;
+    scaler = false;
     video.reset();
     audio.reset();
     inits.clear();

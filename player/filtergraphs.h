@@ -38,6 +38,7 @@ public:
     void Command(const char *target, const char *command, double value, int code);
 
     bool HasVideo() const { return bool(video); }
+    bool HasScaler() const { return scaler; }  // false when the GPU surface scales
     bool HasAudio() const { return bool(audio); }
     AVFilterContext *VideoIn() const { return vin; }
     AVFilterContext *OverlayIn() const { return voin; }
@@ -57,4 +58,5 @@ private:
     av::Graph audio;
     AVFilterContext *vin = nullptr, *voin = nullptr, *vout = nullptr, *ain = nullptr, *aout = nullptr;
     QMap<QString, QString> inits;
+    bool scaler = false;
 };

@@ -25,6 +25,8 @@ struct EngineWatch : QObject {
         connect(&decoder, &Decoder::Paint, this, [this](AVFrame *frame) {
             painted.append(frame->pts);
             width = frame->width;
+            if (frame->format == AV_PIX_FMT_RGB32 && frame->data[0])
+                corner = *reinterpret_cast<const uint32_t *>(frame->data[0]);
             av_frame_free(&frame);
         });
     }
@@ -48,4 +50,5 @@ struct EngineWatch : QObject {
     QVector<QPair<int, int>> started;
     QVector<int64_t> painted;
     int width = 0;
+    uint32_t corner = 0;  // the top-left pixel of the last painted picture (0xAARRGGBB)
 };

@@ -331,6 +331,7 @@ private slots:
         QCOMPARE(out->width, 1000);
         QVERIFY(out->height == 562 || out->height == 563);
         QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
+        QVERIFY(g.HasScaler());
     }
 
     void surfaceSizeCommand()
@@ -391,6 +392,7 @@ private slots:
         FilterGraphs g;
         g.BuildVideo(c.get(), AVRational{1, 1000000}, overlay.get(), 100, 100, s);
         QVERIFY(!g.Inits().contains(QStringLiteral("vscale")));
+        QVERIFY(!g.HasScaler());  // size changes are not sent to this graph
         av::Frame out = RunVideo(g, c.get(), overlay.get(), 0);
         QVERIFY(out);
         QCOMPARE(out->format, int(AV_PIX_FMT_YUV420P));

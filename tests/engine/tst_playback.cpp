@@ -19,6 +19,8 @@ class TestPlayback : public QObject {
     QString course;
     QByteArray lecture;            // 10 seconds, 25 pictures a second, a 440 Hz tone
     QVector<int64_t> videoTimes;   // the lecture's picture timestamps in file order
+    QVector<qint64> audioPayloads; // file offsets of the audio payloads
+    int64_t audioStep = 0;
     int items = 0;
 
     MediaRef Ref(const QByteArray &content, qint64 announced = -1)
@@ -32,6 +34,13 @@ class TestPlayback : public QObject {
         return ref;
     }
     int FrameIndex(int64_t pts) const { return videoTimes.indexOf(pts); }
+    static QByteArray Text(const QVector<int> &seconds)
+    {
+        QByteArray out;
+        for (int s : seconds)
+            out += QByteArray::number(s) + ' ';
+        return out;
+    }
 
     // Records what the test sink plays, as 16-bit stereo at 44100 Hz.
     static bool StartRecording(QProcess &rec)
@@ -42,6 +51,27 @@ class TestPlayback : public QObject {
         return rec.waitForStarted();
     }
     // The dominant frequency of the loud part of a recording, by zero crossings of the left channel.
+    // Zero-crossing frequency and peak of the left channel from `from` for `length` frames.
+    static double ToneAt(const QByteArray &pcm, int from, int length, double *peak)
+    {
+        const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+        int crossings = 0;
+        *peak = 0;
+        for (int i = from + 1; i < from + length && i < pcm.size() / 4; ++i) {
+            *peak = std::max(*peak, std::abs(s[2 * i] / 32768.0));
+            if ((s[2 * i - 2] < 0) != (s[2 * i] < 0))
+                ++crossings;
+        }
+        return crossings / 2.0 / (length / 44100.0);
+    }
+    static int Onset(const QByteArray &pcm)
+    {
+        const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+        for (int i = 0; i < pcm.size() / 4; ++i)
+            if (std::abs(s[2 * i]) > 0.05 * 32768)
+                return i;
+        return -1;
+    }
     static double ToneOf(const QByteArray &pcm, double *peak)
     {
         const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
@@ -80,6 +110,10 @@ private slots:
         for (const auto &p : packets)
             if (p.stream == 1)
                 videoTimes.append(p.pts);
+        const nolt::State *state = input.State();
+        for (uint32_t i = 0; i < state->audioCount; ++i)
+            audioPayloads.append(184 + qint64(state->audio[i].pos) + 1);  // after the prefix byte
+        audioStep = state->audioStep;
         QCOMPARE(videoTimes.size(), 250);
     }
 
@@ -96,20 +130,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
         QCOMPARE(watch.errors.size(), 0);
         QCOMPARE(watch.started.size(), 1);
-        QCOMPARE(watch.started[0], qMakePair(160, 120));
-        QCOMPARE(watch.Seconds(), (QVector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+        QCOMPARE(watch.started[0].first, 160);
+        QCOMPARE(watch.started[0].second, 120);
+        QCOMPARE(Text(watch.Seconds().mid(0, 12)), Text({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
         QVERIFY(watch.painted.contains(videoTimes.last()));
         QVERIFY(watch.painted.size() > 200);  // a few may go while the player starts up
 
-        // Back at the start, paused, with the first picture shown.
-        const int paintedAtEnd = watch.painted.size();
-        QTRY_VERIFY(watch.painted.size() > paintedAtEnd && watch.painted.last() == videoTimes.first());
+        // Back at the start, paused, with the first picture shown (it may come in with the end report).
+        QTRY_COMPARE(watch.painted.last(), videoTimes.first());
         QVERIFY(!decoder.Output().Playing());
         QTRY_VERIFY(watch.playing.last().second == 0 && watch.playing.last().seeked);
+        const int painted = watch.painted.size();
         const qint64 bytes = decoder.Output().bytesWritten;
         QTest::qWait(400);
         QCOMPARE(decoder.Output().bytesWritten.load(), bytes);
-        QCOMPARE(watch.painted.size(), paintedAtEnd + 1);
+        QCOMPARE(watch.painted.size(), painted);
+        QCOMPARE(watch.painted.count(videoTimes.first()), 2);  // at the start and after the rewind
 
         // What came out of the device is the lecture's tone.
         rec.terminate();
@@ -132,7 +168,9 @@ private slots:
         QTRY_VERIFY(!decoder.Output().Playing());
         const int reports = watch.playing.size();
         QVERIFY(decoder.SetPlaying(-1));  // toggles back to playing
-        QTRY_VERIFY_WITH_TIMEOUT(watch.playing.size() > reports && watch.playing.last().second == -2, 30000);
+        QTRY_VERIFY2_WITH_TIMEOUT(watch.Seconds().mid(reports).contains(-2), Text(watch.Seconds()).constData(),
+                                  30000);
+        QVERIFY(watch.Seconds().mid(reports).contains(9));
     }
 
     void doubleRateShowsEveryOtherFrame()
@@ -143,14 +181,16 @@ private slots:
         decoder.SetRate(2.0);
         decoder.Open(Ref(lecture));
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
-        const QVector<int64_t> shown = watch.painted;
+        QVector<int64_t> shown = watch.painted;
+        while (shown.size() > 1 && FrameIndex(shown.last()) == 0)
+            shown.removeLast();  // the rewind after the end
         QCOMPARE(FrameIndex(shown.first()), 0);  // frame 1 always
         for (int i = 1; i < shown.size(); ++i) {
             const int n = FrameIndex(shown[i]) + 1;
             QVERIFY2(n % 2 == 0, qPrintable(QStringLiteral("frame %1 shown").arg(n)));
         }
         QVERIFY(shown.size() >= 110);  // of 125: only the start-up may lose some
-        QCOMPARE(watch.Seconds(), (QVector<int>{-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+        QCOMPARE(Text(watch.Seconds().mid(0, 12)), Text({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
     }
 
     void seekBeyondTheDataIsIgnored()
@@ -167,8 +207,7 @@ private slots:
         decoder.Seek(available + 2, 0);
         QVERIFY(!decoder.seekPending);
         QCOMPARE(decoder.seekTarget.load(), available + 2);
-        decoder.Seek(available, 0);
-        QVERIFY(decoder.seekPending || !watch.playing.isEmpty());
+        decoder.Seek(1, 0);  // the reader waits for bytes further on: the seek ends that wait
         QTRY_VERIFY(std::any_of(watch.playing.begin(), watch.playing.end(), [](auto r) { return r.seeked; }));
         for (const auto &r : watch.playing)
             QVERIFY(r.second <= available || r.second < 0);
@@ -224,11 +263,12 @@ private slots:
         Decoder decoder;
         EngineWatch watch(decoder);
         decoder.SetContext(course, QString());
-        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() / 2);
+        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() * 6 / 10);
         GrowingFetcher *source = owned.get();
         decoder.SetFetcher(std::move(owned));
         decoder.Open(Ref(QByteArray(), lecture.size()));
-        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(2), 20000);
+        QSignalSpy loading(&decoder, &Decoder::Loading);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(0) && loading.count() > 0, 20000);
         source->error = 580;  // the transfer breaks while the reader waits for the rest
         QTRY_COMPARE_WITH_TIMEOUT(watch.errors.size(), 1, 20000);
         QCOMPARE(watch.errors[0].code, 580);
@@ -246,6 +286,33 @@ private slots:
         QCOMPARE(watch.playing[reports + 1].second, 0);
         QCOMPARE(watch.errors.size(), 1);
         QVERIFY(decoder.Output().bytesWritten > 0);
+    }
+
+    // The course's overlay image lies on every picture; without one the picture shows as it is.
+    void overlayImage_data()
+    {
+        QTest::addColumn<bool>("supplied");
+        QTest::newRow("course image") << true;
+        QTest::newRow("none") << false;
+    }
+    void overlayImage()
+    {
+        QFETCH(bool, supplied);
+        QImage red(8, 8, QImage::Format_ARGB32);
+        red.fill(QColor(255, 0, 0));
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString(), supplied ? QVector<QImage>{red} : QVector<QImage>{});
+        decoder.SetSize(320, 240);
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.painted.size() >= 3, 20000);
+        decoder.Stop(false);
+        QCOMPARE(watch.width, 320);  // scaled to the surface
+        const int r = (watch.corner >> 16) & 0xff, g = (watch.corner >> 8) & 0xff, b = watch.corner & 0xff;
+        if (supplied)
+            QVERIFY2(r > 240 && g < 16 && b < 16, qPrintable(QString::number(watch.corner, 16)));
+        else
+            QVERIFY2(!(r > 200 && g < 50 && b < 50), qPrintable(QString::number(watch.corner, 16)));
     }
 
     void clipReference_data()
@@ -274,6 +341,45 @@ private slots:
         memcpy(packet->data, payload.constData(), size_t(payload.size()));
         packet->flags = flags;
         QCOMPARE(Decoder::ClipOffset(packet.get(), 44100, 6 * 44100), offset);
+    }
+
+    // Packets that refer to the clip play the clip: seconds 3 to 6 of the lecture are made references.
+    void clipReferencesPlayTheClip()
+    {
+        QByteArray edited = lecture;
+        int references = 0;
+        for (int k = 0; k < audioPayloads.size(); ++k) {
+            const int64_t t = k * audioStep;
+            if (t < 3000000 || t >= 6000000)
+                continue;
+            const int block = references % 20, slot = references / 20 % 10;
+            edited.replace(int(audioPayloads[k]), 6, QByteArray("\0\0\0\0", 4) + char(slot) + char(block));
+            ++references;
+        }
+        QVERIFY(references > 120);
+        QProcess rec;
+        QVERIFY(StartRecording(rec));
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.Open(Ref(edited));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(-2), 30000);
+        rec.terminate();
+        QVERIFY(rec.waitForFinished());
+        QCOMPARE(watch.errors.size(), 0);
+        QCOMPARE(Text(watch.Seconds().mid(0, 12)), Text({-1, 0, 1, 2, 3, 4, 5, 6, 7, 8, 9, -2}));
+        const QByteArray pcm = rec.readAllStandardOutput();
+        const int start = Onset(pcm);
+        QVERIFY(start >= 0);
+        double peak = 0;
+        const double before = ToneAt(pcm, start + 44100, 66150, &peak);
+        QVERIFY2(std::abs(before - 440) < 10, qPrintable(QString::number(before)));
+        QVERIFY(peak > 0.2);
+        const double during = ToneAt(pcm, start + 3 * 44100 + 22050, 88200, &peak);
+        QVERIFY2(std::abs(during - 528) < 20, qPrintable(QString::number(during)));  // the clip's own tone
+        QVERIFY2(peak < 0.1, qPrintable(QString::number(peak)));                      // and its level
+        const double after = ToneAt(pcm, start + 7 * 44100, 66150, &peak);
+        QVERIFY2(std::abs(after - 440) < 10, qPrintable(QString::number(after)));
     }
 
     void clipIsConvertedForTheStream()

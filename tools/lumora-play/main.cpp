@@ -38,6 +38,7 @@ int main(int argc, char **argv)
         {QStringLiteral("seek"), QStringLiteral("seek to this second once started"), QStringLiteral("S")},
         {QStringLiteral("seconds"), QStringLiteral("stop after this many seconds of media"), QStringLiteral("N")},
         {QStringLiteral("fast"), QStringLiteral("take audio at once instead of playing it (measurements)")},
+        {QStringLiteral("surface"), QStringLiteral("the video area, e.g. 960x540"), QStringLiteral("WxH")},
     });
     fetchplay::AddOptions(parser);
     parser.process(app);
@@ -56,6 +57,17 @@ int main(int argc, char **argv)
     options.seek = int(seek);
     options.seconds = int(seconds);
     options.fast = parser.isSet(QStringLiteral("fast"));
+    if (parser.isSet(QStringLiteral("surface"))) {
+        const QStringList parts = parser.value(QStringLiteral("surface")).split(QLatin1Char('x'));
+        bool okW = false, okH = false;
+        options.width = parts.size() == 2 ? parts[0].toInt(&okW) : 0;
+        options.height = parts.size() == 2 ? parts[1].toInt(&okH) : 0;
+        if (!okW || !okH || options.width < 1 || options.height < 1 || options.width > 16384 ||
+            options.height > 16384) {
+            std::fprintf(stderr, "lumora-play: --surface must be WxH\n");
+            return 2;
+        }
+    }
     QString optionError;
     if (!fetchplay::Read(parser, &options.fetch, &optionError)) {
         std::fprintf(stderr, "lumora-play: %s\n", qUtf8Printable(optionError));

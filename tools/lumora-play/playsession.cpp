@@ -14,6 +14,7 @@ PlaySession::PlaySession(const Options &options, QObject *parent) : QObject(pare
     connect(&decoder, &Decoder::Playing, this, &PlaySession::OnPlaying);
     connect(&decoder, &Decoder::Error, this, &PlaySession::OnError);
     connect(&decoder, &Decoder::Paint, this, [](AVFrame *frame) { av_frame_free(&frame); });
+    decoder.dropStarved = !options.fast;
     if (options.fast)
         decoder.Output().SetSinkFactory([](const QAudioDeviceInfo &, const QAudioFormat &format) {
             return std::unique_ptr<AudioSink>(new FastSink(format.bytesForDuration(1000000)));
@@ -28,6 +29,7 @@ bool PlaySession::Begin(QString *error)
             return false;
         decoder.SetRate(options.rate);
         decoder.SetGain(options.gain);
+        decoder.SetSize(options.width, options.height);
         decoder.Open(ref);
         return true;
     }
@@ -55,6 +57,7 @@ bool PlaySession::Begin(QString *error)
     decoder.SetContext(folder.path(), QString());
     decoder.SetRate(options.rate);
     decoder.SetGain(options.gain);
+    decoder.SetSize(options.width, options.height);
     decoder.Open(ref);
     return true;
 }
@@ -77,6 +80,8 @@ void PlaySession::OnPlaying(int second, bool seeked)
     }
     if (second < 0)
         return;
+    if (options.seek >= 0 && firstSecond < 0 && !seeked)
+        return;  // counting starts where the seek lands
     if (firstSecond < 0 || seeked)
         firstSecond = second;
     if (options.seconds >= 0 && second - firstSecond >= options.seconds)

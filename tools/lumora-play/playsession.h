@@ -17,6 +17,8 @@ public:
         int seek = -1;      // seconds, -1 for none
         int seconds = -1;   // media seconds to play, -1 to the end
         bool fast = false;  // a sink that takes audio at once instead of the sound device
+        int width = 0;      // the video area; 0 keeps the pictures' size
+        int height = 0;
         fetchplay::Settings fetch;  // the file is completed from delivery hosts
     };
 
