@@ -592,9 +592,8 @@ void Win::DeleteItemFiles(WMedia *media)
 {
     if (media == currentMedia)
         CloseMedia(false, false);
-    const QString base = QString::fromLatin1(media->id.toHex());
-    QFile::remove(courseFolder.filePath(base + QStringLiteral(".nolt")));
-    QFile::remove(courseFolder.filePath(base + QStringLiteral("L.nolt")));
+    QFile::remove(media->FilePath(0));
+    QFile::remove(media->FilePath(1));
 }
 
 void Win::closeEvent(QCloseEvent *event)

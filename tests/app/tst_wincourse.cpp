@@ -107,6 +107,7 @@ private slots:
     void viewingStretchesAndPosition();
     void stretchesFromJumps();
     void closingWindowStoresReportForNextStart();
+    void deleteItemFilesRemovesBothVariants();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -333,6 +334,23 @@ void TestWinCourse::closingWindowStoresReportForNextStart()
     win = std::make_unique<Win>();
     QTRY_COMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
     QCOMPARE(service->rows("SELECT stretches FROM reports")[0]["stretches"].toString(), QStringLiteral("0-6"));
+}
+
+void TestWinCourse::deleteItemFilesRemovesBothVariants()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    WMedia *media = Media(kVideo);
+    for (const QString &name : {kVideo + ".nolt", kVideo + "L.nolt", kGatedVideo + ".nolt"}) {
+        QFile file(courseFolder() + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    win->OpenItem(media);
+    win->DeleteItemFiles(media);
+    QVERIFY(win->CurrentItem() == nullptr);  // the playing item is closed first
+    QVERIFY(!QFile::exists(courseFolder() + "/" + kVideo + ".nolt"));
+    QVERIFY(!QFile::exists(courseFolder() + "/" + kVideo + "L.nolt"));
+    QVERIFY(QFile::exists(courseFolder() + "/" + kGatedVideo + ".nolt"));
 }
 
 QTEST_MAIN(TestWinCourse)
