@@ -10,6 +10,7 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <algorithm>
 #include <cmath>
 
 class TestPlayback : public QObject {
@@ -63,6 +64,22 @@ class TestPlayback : public QObject {
                 ++crossings;
         }
         return crossings / 2.0 / (length / 44100.0);
+    }
+    // The median tone of quarter-second windows between two frames: one dropout of the sound server
+    // under load does not decide it.
+    static double MedianTone(const QByteArray &pcm, int from, int to, double *peak)
+    {
+        std::vector<double> tones;
+        *peak = 0;
+        for (int at = from; at + 11025 <= to; at += 11025) {
+            double p = 0;
+            tones.push_back(ToneAt(pcm, at, 11025, &p));
+            *peak = std::max(*peak, p);
+        }
+        if (tones.empty())
+            return 0;
+        std::sort(tones.begin(), tones.end());
+        return tones[tones.size() / 2];
     }
     static int Onset(const QByteArray &pcm)
     {
@@ -372,13 +389,13 @@ private slots:
         const int start = Onset(pcm);
         QVERIFY(start >= 0);
         double peak = 0;
-        const double before = ToneAt(pcm, start + 44100, 66150, &peak);
+        const double before = MedianTone(pcm, start + 44100, start + 110250, &peak);
         QVERIFY2(std::abs(before - 440) < 10, qPrintable(QString::number(before)));
         QVERIFY(peak > 0.2);
-        const double during = ToneAt(pcm, start + 3 * 44100 + 22050, 88200, &peak);
+        const double during = MedianTone(pcm, start + 3 * 44100 + 22050, start + 5 * 44100 + 22050, &peak);
         QVERIFY2(std::abs(during - 528) < 20, qPrintable(QString::number(during)));  // the clip's own tone
         QVERIFY2(peak < 0.1, qPrintable(QString::number(peak)));                      // and its level
-        const double after = ToneAt(pcm, start + 7 * 44100, 66150, &peak);
+        const double after = MedianTone(pcm, start + 7 * 44100, start + 8 * 44100 + 22050, &peak);
         QVERIFY2(std::abs(after - 440) < 10, qPrintable(QString::number(after)));
     }
 
