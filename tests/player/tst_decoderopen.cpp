@@ -1,7 +1,9 @@
 // Opening a media item on the decoder thread: file, header, version, container, codes, remembered position.
 #include "growingfetcher.h"
 #include "noltinput.h"
+#include "player/audiosink.h"
 #include "player/decoder.h"
+#include "player/player.h"
 #include "store/settings.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/tempstore.h"
@@ -34,10 +36,24 @@ class TestDecoderOpen : public QObject {
     {
         return course + QLatin1Char('/') + QString::fromLatin1(ref.mid.toHex()) + suffix + QStringLiteral(".nolt");
     }
+    // Takes audio at once: these tests look at how items open, not at sound, and need no sound server.
+    struct InstantSink : AudioSink {
+        void Start(int bytes) override { buffer = bytes; }
+        int Error() const override { return 0; }
+        int BufferSize() const override { return buffer; }
+        int PeriodSize() const override { return 4096; }
+        int BytesFree() const override { return buffer; }
+        qint64 Write(const char *, qint64 size) override { return size; }
+        int buffer = 0;
+    };
+    // Opens the item and waits until its streams are set up (it then plays on) or it has ended.
     static void Play(Decoder &decoder, const MediaRef &ref)
     {
+        decoder.Output().SetSinkFactory([](const QAudioDeviceInfo &, const QAudioFormat &) {
+            return std::unique_ptr<AudioSink>(new InstantSink);
+        });
         decoder.Open(ref);
-        QTRY_COMPARE_WITH_TIMEOUT(decoder.pendingOpens.load(), 0, 60000);
+        QTRY_VERIFY_WITH_TIMEOUT(decoder.opened || decoder.pendingOpens == 0, 60000);
     }
 
 private slots:
@@ -69,7 +85,6 @@ private slots:
         QSignalSpy loading(&decoder, &Decoder::Loading);
         Play(decoder, Ref(lecture));
         QCOMPARE(errors.count(), 0);
-        QCOMPARE(playing.count(), 1);
         QCOMPARE(playing[0][0].toInt(), -1);
         QCOMPARE(loading.count(), 0);  // complete on disk: no progress shown
         QVERIFY(decoder.Input());
@@ -79,7 +94,7 @@ private slots:
         QCOMPARE(decoder.Reader().HeaderSize(), 184);
         QCOMPARE(decoder.Reader().FileSize(), qint64(lecture.size()));
         QCOMPARE(decoder.stop.load(), false);
-        QCOMPARE(decoder.AvailableSeconds(), -1);  // streams not set up yet
+        QCOMPARE(decoder.AvailableSeconds(), 10);  // streams set up, all on disk
     }
 
     void failures_data()
@@ -290,7 +305,9 @@ private slots:
         Play(decoder, ref);
         QVERIFY(decoder.Input());
         QCOMPARE(decoder.durationSeconds.load(), 1200);
-        decoder.opened = true;  // what the stream set-up does before the resume
+        // Paused, the decoder soon waits on the full queue and leaves a seek request pending.
+        decoder.SetPlaying(0);
+        QTRY_COMPARE(decoder.Output().Size(), Player::kMaxQueued);
         decoder.Resume(second);
         QCOMPARE(decoder.seekPending.load(), seek);
         QCOMPARE(decoder.seekTarget.load(), seek ? second : 0);
@@ -317,7 +334,6 @@ private slots:
         ref.size[0] = longTalk.size() - 184;
         Play(decoder, ref);
         QVERIFY(decoder.Input());
-        decoder.opened = true;
         const int first = decoder.AvailableSeconds();
         QVERIFY(first >= 100 && first < 140);
         source->stallAt = longTalk.size() / 2;

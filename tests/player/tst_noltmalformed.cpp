@@ -1,7 +1,9 @@
 // Damaged media files through the decoder's opening: cut at every KiB, bytes flipped in the container's
 // header and index, odd version bytes. Never a crash, always the right code or a clean end.
 #include "noltinput.h"
+#include "player/audiosink.h"
 #include "player/decoder.h"
+#include "player/player.h"
 #include "tests/common/mediafixture.h"
 
 #include <QRandomGenerator>
@@ -25,32 +27,66 @@ class TestNoltMalformed : public QObject {
         int end = 0;    // how reading ended
     };
 
+    // Takes audio at once: these tests look at how damaged items open, not at sound.
+    struct InstantSink : AudioSink {
+        void Start(int bytes) override { buffer = bytes; }
+        int Error() const override { return 0; }
+        int BufferSize() const override { return buffer; }
+        int PeriodSize() const override { return 4096; }
+        int BytesFree() const override { return buffer; }
+        qint64 Write(const char *, qint64 size) override { return size; }
+        int buffer = 0;
+    };
+
+    static void UseInstantSink(Decoder &decoder)
+    {
+        decoder.Output().SetSinkFactory([](const QAudioDeviceInfo &, const QAudioFormat &) {
+            return std::unique_ptr<AudioSink>(new InstantSink);
+        });
+    }
+
+    // Opens the damaged file through the engine: either it fails with a code, or its streams start
+    // (the item is then stopped) and the reader reads the container to its end on its own.
     Outcome Play(Decoder &decoder, const QByteArray &content)
     {
         MediaRef ref;
         ref.mid = QByteArray(11, '\x33') + char(++items % 200);
         ref.size[0] = lecture.size() - 184;
-        WriteFile(dir.filePath(QString::fromLatin1(ref.mid.toHex()) + QStringLiteral(".nolt")), content);
+        const QString path = dir.filePath(QString::fromLatin1(ref.mid.toHex()) + QStringLiteral(".nolt"));
+        WriteFile(path, content);
         QSignalSpy errors(&decoder, &Decoder::Error);
+        QSignalSpy started(&decoder, &Decoder::Started);
         decoder.Open(ref);
         Outcome out;
-        if (!QTest::qWaitFor([&] { return decoder.pendingOpens == 0; }, 30000)) {
+        if (!QTest::qWaitFor([&] { return !errors.isEmpty() || !started.isEmpty() || decoder.pendingOpens == 0; },
+                             30000)) {
             out.code = -2;
             return out;
         }
-        if (!errors.isEmpty()) {
+        if (started.isEmpty() && errors.isEmpty())
+            QTest::qWait(50);  // the error signal is queued behind the end of the open
+        decoder.Stop(false);
+        QTest::qWaitFor([&] { return decoder.pendingOpens == 0 && !decoder.opened; }, 30000);
+        if (started.isEmpty() && !errors.isEmpty()) {
             out.code = errors[0][0].toInt();
             out.value = errors[0][1].toInt();
             return out;
         }
-        if (!decoder.Input())
+        NoltInput in;
+        const int headerSize = quint8(content.at(0)) == 1 || quint8(content.at(0)) == 3 ? 184 : 186;
+        if (in.Open(path, nullptr, ref.size[0], headerSize) != 0)
             return out;
-        av::Packet p = av::NewPacket();
-        while ((out.end = av_read_frame(decoder.Input(), p.get())) >= 0) {
-            ++out.read;
-            av_packet_unref(p.get());
-        }
+        std::vector<NoltInput::Packet> packets;
+        out.end = in.ReadAll(&packets);
+        out.read = int(packets.size());
         return out;
+    }
+
+    // Codes of damaged content: the container (602, 603) or the set-up of decoders and filter graphs that
+    // its stream descriptions feed (600 and above, reported as playback errors).
+    static bool ContentCode(int code)
+    {
+        return code >= 600 && code < 800;
     }
 
 private slots:
@@ -71,6 +107,7 @@ private slots:
     void cutAtEveryKiB()
     {
         Decoder decoder;
+        UseInstantSink(decoder);
         decoder.SetContext(dir.path(), QString());
         int opened = 0;
         for (int cut = 0; cut < lecture.size(); cut += 1024) {
@@ -99,6 +136,7 @@ private slots:
     void flippedHeaderAndIndexBytes()
     {
         Decoder decoder;
+        UseInstantSink(decoder);
         decoder.SetContext(dir.path(), QString());
         QRandomGenerator random(20261215);
         int failed = 0, played = 0;
@@ -120,7 +158,7 @@ private slots:
                 QVERIFY2(out.read <= lecture.size(), where);  // every packet takes a byte at least
             } else {
                 ++failed;
-                QVERIFY2(out.code == 602 || out.code == 603, where + " code " + QByteArray::number(out.code));
+                QVERIFY2(ContentCode(out.code), where + " code " + QByteArray::number(out.code));
             }
         }
         qInfo("flipped files: %d refused, %d opened and read to their end", failed, played);
@@ -144,6 +182,7 @@ private slots:
         QFETCH(int, version);
         QFETCH(int, code);
         Decoder decoder;
+        UseInstantSink(decoder);
         decoder.SetContext(dir.path(), QString());
         QByteArray damaged = lecture;
         damaged[0] = char(version);
