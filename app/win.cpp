@@ -107,8 +107,6 @@ Win::Win(QWidget *parent) : QFrame(parent)
     decoder = new Decoder;
     decoder->SetFetcher(std::make_unique<Downloader>(decoder->File(), Service::DeliveryTemplate(),
                                                      [engine = decoder] { engine->AvailableSeconds(); }));
-    qRegisterMetaType<WMedia *>("WMedia*");
-    qRegisterMetaType<AVFrame *>("AVFrame*");
 
     network = new QNetworkAccessManager(this);
     network->setAutoDeleteReplies(true);
