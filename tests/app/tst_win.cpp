@@ -10,6 +10,7 @@
 #include "player/wrate.h"
 #include "store/settings.h"
 #include "tests/common/serviceprocess.h"
+#include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
 
 #include <QGridLayout>
@@ -20,41 +21,6 @@
 #include <QtTest>
 #include <memory>
 
-namespace {
-
-// The dialogs that are open now, newest last.
-QList<WDialog *> OpenDialogs()
-{
-    QList<WDialog *> dialogs;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<WDialog *>(w); d && d->isVisible())
-            dialogs << d;
-    return dialogs;
-}
-
-QString DialogText(WDialog *dialog)
-{
-    for (auto *label : dialog->findChildren<QLabel *>())
-        if (label->objectName() != "head" && label->isVisible())
-            return label->text();
-    return QString();
-}
-
-void CloseAllDialogs()
-{
-    for (WDialog *d : OpenDialogs())
-        delete d;
-}
-
-QPushButton *DialogButton(WDialog *dialog, const QString &text)
-{
-    for (auto *button : dialog->findChildren<QPushButton *>())
-        if (button->text() == text)
-            return button;
-    return nullptr;
-}
-
-}  // namespace
 
 class TestWin : public QObject {
     Q_OBJECT
@@ -90,7 +56,7 @@ void TestWin::init()
 
 void TestWin::cleanup()
 {
-    CloseAllDialogs();
+    testdialogs::CloseAll();
     win.reset();
     store.reset();
     qunsetenv("LUMORA_SERVICE");
@@ -216,30 +182,30 @@ void TestWin::rateNoticeUntilUnderstood()
     MakeWin();
     WSlider *rate = win->Main()->Foot()->Rate()->Slider();
     rate->setValue(5);
-    QVERIFY(OpenDialogs().isEmpty());
+    QVERIFY(testdialogs::Open().isEmpty());
 
     rate->setValue(6);  // 1.1x
-    QCOMPARE(OpenDialogs().size(), 1);
-    WDialog *notice = OpenDialogs().first();
-    QVERIFY(DialogText(notice).contains("Rate Computation."));
-    QTest::mouseClick(DialogButton(notice, "Understand") ? DialogButton(notice, "Understand") : nullptr,
+    QCOMPARE(testdialogs::Open().size(), 1);
+    WDialog *notice = testdialogs::Open().first();
+    QVERIFY(testdialogs::Text(notice).contains("Rate Computation."));
+    QTest::mouseClick(testdialogs::Button(notice, "Understand") ? testdialogs::Button(notice, "Understand") : nullptr,
                       Qt::LeftButton);
-    QTRY_VERIFY(OpenDialogs().isEmpty());
+    QTRY_VERIFY(testdialogs::Open().isEmpty());
     QVERIFY(gSettings->pratea);
     QSqlQuery q("SELECT val FROM configs WHERE key='pratea'");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toByteArray(), QByteArray("1"));
 
     rate->setValue(7);
-    QVERIFY(OpenDialogs().isEmpty());
+    QVERIFY(testdialogs::Open().isEmpty());
 
     // Dismissing the notice any other way keeps it coming back.
     gSettings->pratea = false;
     rate->setValue(8);
-    QCOMPARE(OpenDialogs().size(), 1);
-    OpenDialogs().first()->close();
+    QCOMPARE(testdialogs::Open().size(), 1);
+    testdialogs::Open().first()->close();
     rate->setValue(9);
-    QCOMPARE(OpenDialogs().size(), 1);
+    QCOMPARE(testdialogs::Open().size(), 1);
     QVERIFY(!gSettings->pratea);
 }
 
@@ -249,8 +215,8 @@ void TestWin::storedFastRateShowsNoticeAtStart()
     gSettings->prate = 7;
     MakeWin();
     QCOMPARE(win->Main()->Foot()->Rate()->Slider()->value(), 7);
-    QCOMPARE(OpenDialogs().size(), 1);
-    QVERIFY(DialogText(OpenDialogs().first()).contains("Rate Computation."));
+    QCOMPARE(testdialogs::Open().size(), 1);
+    QVERIFY(testdialogs::Text(testdialogs::Open().first()).contains("Rate Computation."));
 }
 
 void TestWin::versionCheck_data()
@@ -292,14 +258,14 @@ void TestWin::dbErrorDialog()
 {
     MakeWin();
     QVERIFY(!win->DbError(QSqlError()));
-    QVERIFY(OpenDialogs().isEmpty());
+    QVERIFY(testdialogs::Open().isEmpty());
     QVERIFY(win->DbError(QSqlError("driver says no", "database says no", QSqlError::StatementError)));
-    QCOMPARE(OpenDialogs().size(), 1);
-    WDialog *dialog = OpenDialogs().first();
-    const QString text = DialogText(dialog);
+    QCOMPARE(testdialogs::Open().size(), 1);
+    WDialog *dialog = testdialogs::Open().first();
+    const QString text = testdialogs::Text(dialog);
     QVERIFY2(text.contains(Win::tr("DB %1 Error.").arg(2)), qPrintable(text));
     QVERIFY(text.contains("database says no driver says no"));
-    QVERIFY(DialogButton(dialog, Win::tr("Reset APP")));
+    QVERIFY(testdialogs::Button(dialog, Win::tr("Reset APP")));
 }
 
 QTEST_MAIN(TestWin)

@@ -3,6 +3,7 @@
 #include "course/scourses.h"
 #include "course/wcourse.h"
 #include "store/settings.h"
+#include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
 
 #include <QLabel>
@@ -51,31 +52,11 @@ QStringList Names(SCourses &list)
     return names;
 }
 
-QList<WDialog *> OpenDialogs()
-{
-    QList<WDialog *> dialogs;
-    for (QWidget *w : QApplication::topLevelWidgets())
-        if (auto *d = qobject_cast<WDialog *>(w); d && d->isVisible())
-            dialogs << d;
-    return dialogs;
-}
-
-QString DialogText(WDialog *dialog)
-{
-    for (auto *label : dialog->findChildren<QLabel *>())
-        if (label->objectName() != "head")
-            return label->text();
-    return QString();
-}
-
 void Press(WDialog *dialog, const QString &text)
 {
-    for (auto *button : dialog->findChildren<QPushButton *>())
-        if (button->text() == text) {
-            QTest::mouseClick(button, Qt::LeftButton);
-            return;
-        }
-    QFAIL(qPrintable("no button " + text));
+    QPushButton *button = testdialogs::Button(dialog, text);
+    QVERIFY2(button, qPrintable("no button " + text));
+    QTest::mouseClick(button, Qt::LeftButton);
 }
 
 }  // namespace
@@ -91,8 +72,7 @@ private slots:
     }
     void cleanup()
     {
-        for (WDialog *d : OpenDialogs())
-            delete d;
+        testdialogs::CloseAll();
         store.reset();
     }
     void newestOpenedFirst();
@@ -143,8 +123,8 @@ void TestCourseList::tileTextsAndKeys()
     QVERIFY(tile->DescLabel()->text().startsWith("<div style='line-height: 1.1;'>"));
 
     tile->AskDeleteCourse();
-    QCOMPARE(OpenDialogs().size(), 1);
-    QVERIFY(DialogText(OpenDialogs().first()).contains("intro to c"));
+    QCOMPARE(testdialogs::Open().size(), 1);
+    QVERIFY(testdialogs::Text(testdialogs::Open().first()).contains("intro to c"));
 
     gSettings->ltr = false;
     QVERIFY(list.Reload());
@@ -216,7 +196,7 @@ void TestCourseList::deleteCourseKeepsFiles()
     QVERIFY(list.Reload());
     WCourse *tileA = Tiles(list).last();
     tileA->AskDeleteCourse();
-    Press(OpenDialogs().first(), WCourse::tr("Delete Course"));
+    Press(testdialogs::Open().first(), WCourse::tr("Delete Course"));
     QSqlQuery q("SELECT COUNT(*) FROM courses");
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toInt(), 1);
@@ -240,11 +220,11 @@ void TestCourseList::deleteFiles()
 
     // Cancel leaves everything; confirming removes the folder; the row stays.
     Tiles(list).last()->AskDeleteFiles();
-    Press(OpenDialogs().first(), WCourse::tr("Cancel"));
+    Press(testdialogs::Open().first(), WCourse::tr("Cancel"));
     QVERIFY(QFile::exists(folder + "/data/x.png"));
     Tiles(list).last()->AskDeleteFiles();
-    QVERIFY(DialogText(OpenDialogs().first()).contains(WCourse::tr("Delete %1 Files?").arg("a")));
-    Press(OpenDialogs().first(), WCourse::tr("Delete Files"));
+    QVERIFY(testdialogs::Text(testdialogs::Open().first()).contains(WCourse::tr("Delete %1 Files?").arg("a")));
+    Press(testdialogs::Open().first(), WCourse::tr("Delete Files"));
     QVERIFY(!QDir(folder).exists());
     QSqlQuery q("SELECT COUNT(*) FROM courses");
     QVERIFY(q.next());
@@ -252,9 +232,9 @@ void TestCourseList::deleteFiles()
 
     // A folder that does not exist: nothing happens, no message.
     Tiles(list).first()->AskDeleteFiles();
-    Press(OpenDialogs().first(), WCourse::tr("Delete Files"));
+    Press(testdialogs::Open().first(), WCourse::tr("Delete Files"));
     QTest::qWait(50);
-    QCOMPARE(OpenDialogs().size(), 0);
+    QCOMPARE(testdialogs::Open().size(), 0);
 }
 
 QTEST_MAIN(TestCourseList)

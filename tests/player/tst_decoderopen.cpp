@@ -1,7 +1,7 @@
 // Opening a media item on the decoder thread: file, header, version, container, codes, remembered position.
 #include "growingfetcher.h"
 #include "noltinput.h"
-#include "player/audiosink.h"
+#include "tests/common/instantsink.h"
 #include "player/decoder.h"
 #include "player/player.h"
 #include "store/settings.h"
@@ -36,22 +36,10 @@ class TestDecoderOpen : public QObject {
     {
         return course + QLatin1Char('/') + QString::fromLatin1(ref.mid.toHex()) + suffix + QStringLiteral(".nolt");
     }
-    // Takes audio at once: these tests look at how items open, not at sound, and need no sound server.
-    struct InstantSink : AudioSink {
-        void Start(int bytes) override { buffer = bytes; }
-        int Error() const override { return 0; }
-        int BufferSize() const override { return buffer; }
-        int PeriodSize() const override { return 4096; }
-        int BytesFree() const override { return buffer; }
-        qint64 Write(const char *, qint64 size) override { return size; }
-        int buffer = 0;
-    };
     // Opens the item and waits until its streams are set up (it then plays on) or it has ended.
     static void Play(Decoder &decoder, const MediaRef &ref)
     {
-        decoder.Output().SetSinkFactory([](const QAudioDeviceInfo &, const QAudioFormat &) {
-            return std::unique_ptr<AudioSink>(new InstantSink);
-        });
+        InstantSink::Install(decoder);
         decoder.Open(ref);
         QTRY_VERIFY_WITH_TIMEOUT(decoder.opened || decoder.pendingOpens == 0, 60000);
     }

@@ -1,9 +1,8 @@
 // Damaged media files through the decoder's opening: cut at every KiB, bytes flipped in the container's
 // header and index, odd version bytes. Never a crash, always the right code or a clean end.
 #include "noltinput.h"
-#include "player/audiosink.h"
 #include "player/decoder.h"
-#include "player/player.h"
+#include "tests/common/instantsink.h"
 #include "tests/common/mediafixture.h"
 
 #include <QRandomGenerator>
@@ -26,24 +25,6 @@ class TestNoltMalformed : public QObject {
         int read = 0;   // packets read after opening
         int end = 0;    // how reading ended
     };
-
-    // Takes audio at once: these tests look at how damaged items open, not at sound.
-    struct InstantSink : AudioSink {
-        void Start(int bytes) override { buffer = bytes; }
-        int Error() const override { return 0; }
-        int BufferSize() const override { return buffer; }
-        int PeriodSize() const override { return 4096; }
-        int BytesFree() const override { return buffer; }
-        qint64 Write(const char *, qint64 size) override { return size; }
-        int buffer = 0;
-    };
-
-    static void UseInstantSink(Decoder &decoder)
-    {
-        decoder.Output().SetSinkFactory([](const QAudioDeviceInfo &, const QAudioFormat &) {
-            return std::unique_ptr<AudioSink>(new InstantSink);
-        });
-    }
 
     // Opens the damaged file through the engine: either it fails with a code, or its streams start
     // (the item is then stopped) and the reader reads the container to its end on its own.
@@ -107,7 +88,7 @@ private slots:
     void cutAtEveryKiB()
     {
         Decoder decoder;
-        UseInstantSink(decoder);
+        InstantSink::Install(decoder);
         decoder.SetContext(dir.path(), QString());
         int opened = 0;
         for (int cut = 0; cut < lecture.size(); cut += 1024) {
@@ -136,7 +117,7 @@ private slots:
     void flippedHeaderAndIndexBytes()
     {
         Decoder decoder;
-        UseInstantSink(decoder);
+        InstantSink::Install(decoder);
         decoder.SetContext(dir.path(), QString());
         QRandomGenerator random(20261215);
         int failed = 0, played = 0;
@@ -182,7 +163,7 @@ private slots:
         QFETCH(int, version);
         QFETCH(int, code);
         Decoder decoder;
-        UseInstantSink(decoder);
+        InstantSink::Install(decoder);
         decoder.SetContext(dir.path(), QString());
         QByteArray damaged = lecture;
         damaged[0] = char(version);

@@ -1,0 +1,42 @@
+#include "tests/common/dialogs.h"
+
+#include "app/wdialog.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QPushButton>
+
+namespace testdialogs {
+
+QList<WDialog *> Open()
+{
+    QList<WDialog *> dialogs;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<WDialog *>(w); d && d->isVisible())
+            dialogs << d;
+    return dialogs;
+}
+
+QString Text(WDialog *dialog)
+{
+    for (auto *label : dialog->findChildren<QLabel *>())
+        if (label->objectName() != QLatin1String("head") && label->isVisible())
+            return label->text();
+    return QString();
+}
+
+QPushButton *Button(WDialog *dialog, const QString &text)
+{
+    for (auto *button : dialog->findChildren<QPushButton *>())
+        if (button->text() == text)
+            return button;
+    return nullptr;
+}
+
+void CloseAll()
+{
+    for (WDialog *d : Open())
+        delete d;
+}
+
+}  // namespace testdialogs
