@@ -4,15 +4,18 @@
 #include "app/merror.h"
 #include "app/win.h"
 #include "course/scourse.h"
+#include "course/waddcourse.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
 #include "course/wside.h"
 #include "player/wmain.h"
+#include "settings/efolder.h"
 #include "store/settings.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
 
 #include <QJsonDocument>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QtTest>
@@ -108,6 +111,7 @@ private slots:
     void stretchesFromJumps();
     void closingWindowStoresReportForNextStart();
     void deleteItemFilesRemovesBothVariants();
+    void addedCourseOpensAtOnce();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -351,6 +355,29 @@ void TestWinCourse::deleteItemFilesRemovesBothVariants()
     QVERIFY(!QFile::exists(courseFolder() + "/" + kVideo + ".nolt"));
     QVERIFY(!QFile::exists(courseFolder() + "/" + kVideo + "L.nolt"));
     QVERIFY(QFile::exists(courseFolder() + "/" + kGatedVideo + ".nolt"));
+}
+
+void TestWinCourse::addedCourseOpensAtOnce()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    QVERIFY(QSqlQuery().exec("DELETE FROM courses"));
+    QVERIFY(QSqlQuery().exec("DELETE FROM packages"));
+    win = std::make_unique<Win>();
+    QVERIFY(win->Side()->Welcome()->isVisible());
+    emit win->Side()->AddCourseRequested();
+    WAddCourse *dialog = nullptr;
+    for (QWidget *w : QApplication::topLevelWidgets())
+        if (auto *d = qobject_cast<WAddCourse *>(w))
+            dialog = d;
+    QVERIFY(dialog && dialog->isVisible());
+    dialog->LinkField()->setText("lumora://course/" + kLid.toHex() + "/" + kCid.toHex());
+    dialog->FolderField()->setText(folders.path() + "/added");
+    QTest::mouseClick(dialog->AddCourseButton(), Qt::LeftButton);
+    QTRY_VERIFY(win->CourseOpen() && win->Side()->isEnabled());
+    QCOMPARE(win->CourseName(), QStringLiteral("Intro To C"));
+    QCOMPARE(win->Side()->CoursePane()->Items().size(), 3);
+    QCOMPARE(win->CourseFolder().path(), folders.path() + "/added");
+    QTRY_VERIFY(QFile::exists(folders.path() + "/added/data/cover.png"));
 }
 
 QTEST_MAIN(TestWinCourse)
