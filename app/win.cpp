@@ -129,6 +129,9 @@ Win::Win(QWidget *parent) : QFrame(parent)
     });
     coarseTimer = startTimer(1000, Qt::CoarseTimer);
     setCursor(Qt::ArrowCursor);
+    ready = true;
+    if (closePending)  // the user closed the window while it was being built
+        QMetaObject::invokeMethod(this, &QWidget::close, Qt::QueuedConnection);
 }
 
 Win::~Win()
@@ -317,6 +320,10 @@ void Win::StepSlider(QSlider *slider, int step)
 
 void Win::keyPressEvent(QKeyEvent *event)
 {
+    if (!ready) {
+        event->ignore();
+        return;
+    }
     mainArea->ShowControls(true);
     WFoot *foot = mainArea->Foot();
     switch (event->key()) {
@@ -360,6 +367,8 @@ void Win::keyPressEvent(QKeyEvent *event)
 
 void Win::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (!ready)
+        return QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::BackButton)
         decoder->Seek(decoder->lastSecond - 10, 1);
     else if (event->button() == Qt::ForwardButton)
@@ -597,6 +606,10 @@ void Win::DeleteItemFiles(WMedia *media)
 void Win::closeEvent(QCloseEvent *event)
 {
     event->ignore();
+    if (!ready) {
+        closePending = true;
+        return;
+    }
     if (ExamRunning())
         return;
     hide();

@@ -141,6 +141,8 @@ private:
     QVector<QPair<quint16, quint16>> stretches;
 
     UploadQueue *uploads = nullptr;
+    bool ready = false;         // construction finished; events that arrive earlier wait or pass
+    bool closePending = false;  // a close that arrived while the window was being built
     Platform::MediaKeys *mediaKeys = nullptr;
     int coarseTimer = 0;
 };

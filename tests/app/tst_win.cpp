@@ -18,6 +18,7 @@
 #include <QPushButton>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <QTimer>
 #include <QtTest>
 #include <memory>
 
@@ -36,6 +37,7 @@ private slots:
     void versionCheck_data();
     void versionCheck();
     void dbErrorDialog();
+    void closeDuringStartIsCarriedOutAfterwards();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -266,6 +268,24 @@ void TestWin::dbErrorDialog()
     QVERIFY2(text.contains(Win::tr("DB %1 Error.").arg(2)), qPrintable(text));
     QVERIFY(text.contains("database says no driver says no"));
     QVERIFY(testdialogs::Button(dialog, Win::tr("Reset APP")));
+}
+
+void TestWin::closeDuringStartIsCarriedOutAfterwards()
+{
+    // The window processes events while it is being built; a close arriving then must wait.
+    bool closedEarly = false;
+    QTimer::singleShot(0, [&closedEarly] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *early = qobject_cast<Win *>(w)) {
+                closedEarly = true;
+                early->close();
+            }
+    });
+    win = std::make_unique<Win>();
+    QVERIFY(closedEarly);
+    QTRY_VERIFY(win->isHidden());
+    QSqlQuery q("SELECT val FROM configs WHERE key='pgain'");
+    QVERIFY(q.next());  // the close sequence ran: settings saved
 }
 
 QTEST_MAIN(TestWin)
