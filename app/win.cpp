@@ -691,7 +691,7 @@ void Win::Images(const QJsonArray &items)
 
 void Win::FetchPicture(const QString &name, std::function<void()> done)
 {
-    if (!Refresh::IsPlainFileName(name) || dataFolder.exists(name)) {
+    if (!CourseDoc::IsPlainName(name) || dataFolder.exists(name)) {
         if (done)
             done();
         return;

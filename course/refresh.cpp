@@ -149,10 +149,4 @@ void TouchLastOpened(const QByteArray &lid, const QByteArray &cid)
     q.exec();
 }
 
-bool IsPlainFileName(const QString &name)
-{
-    return !name.isEmpty() && name != QLatin1String(".") && name != QLatin1String("..") &&
-           !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) && !name.contains(QChar(0));
-}
-
 }  // namespace Refresh

@@ -44,7 +44,4 @@ QString DeliveryPath(const QByteArray &lid, const QByteArray &cid, const QString
 // Stores the present time as the course's last opening.
 void TouchLastOpened(const QByteArray &lid, const QByteArray &cid);
 
-// A picture name that stays inside data/: not empty, no separator, not "." or "..".
-bool IsPlainFileName(const QString &name);
-
 }  // namespace Refresh

@@ -1,3 +1,4 @@
+#include "course/coursedoc.h"
 #include "course/refresh.h"
 #include "store/settings.h"
 #include "tests/common/serviceprocess.h"
@@ -212,7 +213,7 @@ void TestRefresh::pictureNamesStayInside()
 {
     QFETCH(QString, name);
     QFETCH(bool, plain);
-    QCOMPARE(Refresh::IsPlainFileName(name), plain);
+    QCOMPARE(CourseDoc::IsPlainName(name), plain);
 }
 
 QTEST_MAIN(TestRefresh)
