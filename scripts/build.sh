@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Configures and builds Lumora into build/ (reused by later runs).
+# Configures and builds Lumora into build/ (reused by later runs). Arguments go to the cmake configure step.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+cmake -S . -B build -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo "$@" >/dev/null
 cmake --build build -j"$(nproc)"

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds and starts the player.
+# Installs what is needed, builds, and starts the player with the demo course (see scripts/demo.sh).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
 bash scripts/build.sh
-exec build/lumora
+exec bash scripts/demo.sh

@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/deps.sh
-bash scripts/build.sh
+bash scripts/build.sh -DLUMORA_TEST_PACKAGE=ON
 cd build
 ctest --output-on-failure --timeout 900 "$@"

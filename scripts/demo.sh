@@ -1,0 +1,58 @@
+#!/usr/bin/env bash
+# Starts the player on a demo profile: builds the demo course once, starts the reference course service
+# and an nginx delivery host on 127.0.0.1, adds the course to the profile through the "Add Course" code
+# and runs the player. Closing the player stops both servers. Expects a finished build in build/.
+# LUMORA_BUILD_DIR names the build, LUMORA_DEMO_DIR moves the demo, LUMORA_DEMO_RATE paces the delivery host, LUMORA_DEMO_LANGUAGE picks the language.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+build=${LUMORA_BUILD_DIR:-$root/build}
+demo=${LUMORA_DEMO_DIR:-$build/demo}
+
+python3 tools/make-demo-course/make-demo-course --pack "$build/lumora-pack" --out "$demo" >/dev/null
+
+run=$demo/run
+rm -rf "$run"
+mkdir -p "$run/nginx" "$demo/profile/data" "$demo/profile/runtime"
+chmod 700 "$demo/profile/runtime"
+
+pids=()
+stop_servers() {
+  for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
+  wait 2>/dev/null || true
+}
+trap stop_servers EXIT
+trap 'exit 130' INT TERM
+
+# The course service prints "port N" once it listens.
+"$build/lumora-service" --port 0 --course "$demo/service" --db "$demo/service.db" >"$run/service.out" 2>"$run/service.err" &
+pids+=($!)
+for _ in $(seq 100); do
+  grep -q '^port ' "$run/service.out" 2>/dev/null && break
+  kill -0 "${pids[0]}" 2>/dev/null || { cat "$run/service.err" >&2; exit 1; }
+  sleep 0.1
+done
+service_port=$(awk '/^port /{print $2; exit}' "$run/service.out")
+[ -n "$service_port" ] || { echo "demo: the course service did not start" >&2; exit 1; }
+
+# One nginx plays every delivery host ("/h<N>/" in the path), paced so the download is visible.
+delivery_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+sed -e "s|@DIR@|$run/nginx|g" -e "s|@ROOT@|$demo/delivery|g" -e "s|@PORT@|$delivery_port|g" \
+    -e "s|@DEPLOY@|$root/deploy/nginx|g" -e "s|@RATE@|${LUMORA_DEMO_RATE:-1m}|g" -e "s|@USER@|$(id -un)|g" \
+    deploy/nginx/test/nginx.conf.in >"$run/nginx/nginx.conf"
+nginx -p "$run/nginx" -c "$run/nginx/nginx.conf" 2>"$run/nginx.err" &
+pids+=($!)
+
+# A profile of its own, so the demo never touches the user's library.
+export XDG_DATA_HOME=$demo/profile/data
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$demo/profile/runtime}
+"$build/lumora-addcourse" "$(cat "$demo/link.txt")" "$demo/profile/course" --language "${LUMORA_DEMO_LANGUAGE:-English}" >/dev/null
+
+export LUMORA_SERVICE=http://127.0.0.1:$service_port/
+export LUMORA_DELIVERY=127.0.0.1:$delivery_port/h%1/
+if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
+  echo "demo: no display found; the player runs offscreen (stop it with Ctrl-C)" >&2
+  export QT_QPA_PLATFORM=offscreen
+fi
+echo "demo: course service on port $service_port, delivery host on port $delivery_port, profile in $demo/profile" >&2
+"$build/lumora"
