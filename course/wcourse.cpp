@@ -59,7 +59,9 @@ WCourse::WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const Q
     name->setObjectName(QStringLiteral("name"));
     name->setTextFormat(Qt::PlainText);
     name->setCursor(Qt::PointingHandCursor);
-    name->setText(QApplication::fontMetrics().elidedText(DirectionMark() + title, Qt::ElideRight, 2300));
+    // A course added from its link has no document until its first opening; its tile still needs a face.
+    const QString shown = title.isEmpty() ? tr("New Course.") : title;
+    name->setText(QApplication::fontMetrics().elidedText(DirectionMark() + shown, Qt::ElideRight, 2300));
     name->setToolTip(nameKey);
 
     desc = new QLabel(this);

@@ -179,6 +179,10 @@
         <source>Delete %1 Course?</source>
         <translation>حذف الدورة لا يحذف ملفاتها. هل أنت متأكد من أنك تريد حذف %1؟</translation>
     </message>
+    <message>
+        <source>New Course.</source>
+        <translation>دورة جديدة: انقر لفتحها</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>

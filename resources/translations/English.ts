@@ -186,6 +186,10 @@
         <source>Delete %1 Course?</source>
         <translation>Deleting the course will not delete its files. Are you sure you want to delete %1?</translation>
     </message>
+    <message>
+        <source>New Course.</source>
+        <translation>New course: click to open it</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>

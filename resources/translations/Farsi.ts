@@ -186,6 +186,10 @@
         <source>Delete %1 Course?</source>
         <translation>حذف دوره فایل‌های آن را حذف نمی‌کند. آیا از حذف %1 مطمئن هستید؟</translation>
     </message>
+    <message>
+        <source>New Course.</source>
+        <translation>دورهٔ جدید: برای باز کردن کلیک کنید</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>

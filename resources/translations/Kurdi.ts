@@ -186,6 +186,10 @@
         <source>Delete %1 Course?</source>
         <translation>سڕینەوەی خولەکە فایلەکانی ناسڕێتەوە. دڵنیایت کە دەتەوێت %1 بسڕیتەوە؟</translation>
     </message>
+    <message>
+        <source>New Course.</source>
+        <translation>خولی نوێ: بۆ کردنەوە کرتە بکە</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>

@@ -78,6 +78,7 @@ private slots:
     void newestOpenedFirst();
     void emptyLibraryBuildsNothing();
     void tileTextsAndKeys();
+    void courseWithoutDocumentStillHasATitle();
     void searchMatchesLowerCaseKeys_data();
     void searchMatchesLowerCaseKeys();
     void menuAddresses();
@@ -130,6 +131,20 @@ void TestCourseList::tileTextsAndKeys()
     QVERIFY(list.Reload());
     QCOMPARE(Tiles(list).first()->NameLabel()->text().at(0), QChar(0x200F));
     gSettings->ltr = true;
+}
+
+void TestCourseList::courseWithoutDocumentStillHasATitle()
+{
+    // As "Add Course" leaves it: the rows exist, the document comes with the first opening.
+    QSqlQuery q;
+    QVERIFY(q.exec("INSERT INTO packages (lid) VALUES (x'000000000000000000000007')"));
+    QVERIFY(q.exec("INSERT INTO courses (lid, cid, info, path, last) "
+                   "VALUES (x'000000000000000000000007', x'000000000000000000000070', '{}', '/tmp/none', 1)"));
+    SCourses list(nullptr);
+    QVERIFY(list.Reload());
+    WCourse *tile = Tiles(list).first();
+    QVERIFY(tile->NameLabel()->text().mid(1).size() > 1);
+    QCOMPARE(tile->nameKey, QString());  // searching still matches only what the publisher wrote
 }
 
 void TestCourseList::searchMatchesLowerCaseKeys_data()

@@ -27,7 +27,7 @@ fi
 export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 installed=1
-desktop-file-validate /usr/share/applications/lumora.desktop 2>/dev/null || true
+desktop-file-validate /usr/share/applications/lumora.desktop
 
 # The installed player must find its library and plugins and keep running on a fresh profile.
 mkdir -p "$work/home/data" "$work/home/runtime"
