@@ -169,6 +169,8 @@ void Win::Connect()
     });
     connect(decoder, &Decoder::Downloading, this, [foot](int seconds) { foot->Position()->SetAvailable(seconds); });
     connect(decoder, &Decoder::Playing, this, &Win::OnPlaying);
+    connect(decoder, &Decoder::Started, mainArea, &WMain::OnStarted);
+    connect(decoder, &Decoder::Paint, mainArea, &WMain::OnPaint);
 
     connect(head, &WHead::PinClicked, this, &Win::ToggleOnTop);
     connect(head, &WHead::MinimizeClicked, this, &Win::showMinimized);
@@ -548,6 +550,7 @@ void Win::OpenItem(WContent *item)
     case 0: {
         auto *media = static_cast<WMedia *>(item);
         currentMedia = media;
+        mainArea->OpenMedia(media);
         decoder->Open(media->Ref());
         break;
     }
@@ -677,7 +680,12 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     courseName = course.info.value(QStringLiteral("name")).toString();
     decoder->SetContext(course.path, Refresh::DeliveryPath(lid, cid, Refresh::AccessSegment(course.package)));
     side->ShowCourse(courseFolder, course.info, course.data, account);
-    FetchPicture(course.info.value(QStringLiteral("img")).toString(), [this] { mainArea->ShowCoursePicture(); });
+    const QString cover = course.info.value(QStringLiteral("img")).toString();
+    mainArea->SetCourse(dataFolder.path(), CourseDoc::IsPlainName(cover) ? cover : QString());
+    FetchPicture(cover, [this] {
+        if (!currentItem)  // the picture may arrive after an item opened
+            mainArea->ShowCoursePicture();
+    });
     Images(course.data);
     Refresh::TouchLastOpened(lid, cid);
     FinishOpening(0);

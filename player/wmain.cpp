@@ -3,9 +3,14 @@
 #include "app/bbutton.h"
 #include "app/merror.h"
 #include "app/mload.h"
+#include "course/wmedia.h"
+#include "player/mimage.h"
+#include "player/mvideoc.h"
+#include "player/mvideog.h"
 #include "player/wfoot.h"
 #include "player/whead.h"
 #include "player/wlogo.h"
+#include "store/settings.h"
 
 #include <QResizeEvent>
 
@@ -20,6 +25,7 @@ WMain::WMain(QWidget *parent) : QWidget(parent)
     setPalette(black);
 
     logo = new WLogo(this);
+    image = new MImage(this);
     loading = new MLoad(this);
     error = new MError(this);
     head = new WHead(this);
@@ -84,10 +90,14 @@ void WMain::ApplyControls(bool shown)
 void WMain::CloseOverlays()
 {
     itemStarted = false;
+    videoStarted = false;
     loading->HideLoading();
     error->hide();
+    image->hide();
     foot->hide();
     sideButton->hide();
+    if (surface)
+        surface->Start(0, 0);
 }
 
 void WMain::ShowLogo()
@@ -101,6 +111,83 @@ void WMain::ShowCoursePicture()
 {
     CloseOverlays();
     logo->hide();
+    ShowPicture(coursePicture);
+}
+
+void WMain::ShowPicture(const QString &name)
+{
+    image->SetImage(name);
+    if (image->isVisible())
+        image->stackUnder(head);
+}
+
+void WMain::SetCourse(const QString &pictureFolder, const QString &defaultPicture)
+{
+    image->SetFolder(pictureFolder);
+    coursePicture = defaultPicture;
+}
+
+void WMain::PrepareSurface()
+{
+    const bool gpu = gSettings && gSettings->vgpu;
+    const int quality = gSettings ? gSettings->vquality : 1;
+    if (surface && gpu == surfaceGpu && quality == surfaceQuality)
+        return;
+    if (surface) {
+        surface->Widget()->hide();
+        surface->Widget()->deleteLater();
+    }
+    if (gpu)
+        surface = new MVideoG(quality, this);
+    else
+        surface = new MVideoC(this);
+    surfaceGpu = gpu;
+    surfaceQuality = quality;
+    // Above the logo and the picture, below the bars and overlays.
+    surface->Widget()->stackUnder(loading);
+}
+
+void WMain::OpenMedia(WMedia *)
+{
+    loading->HideLoading();
+    PrepareSurface();
+}
+
+void WMain::OnStarted(WMedia *media, int width, int height)
+{
+    itemStarted = true;
+    videoSize = QSize(width, height);
+    if (media) {
+        QVector<WSlider::Mark> marks;
+        for (const WMedia::Chapter &c : media->chapters)
+            marks.append({c.name, c.time});
+        foot->SetMedia(media->name, media->duration, marks);
+    }
+    loading->HideLoading();
+    image->hide();
+    logo->hide();
+    videoStarted = width > 0 && (!media || !media->audio);
+    if (!videoStarted) {
+        if (surface)
+            surface->Start(0, 0);
+        ShowPicture(media && !media->picture.isEmpty() ? media->picture : coursePicture);
+    } else {
+        PrepareSurface();
+        surface->Start(width, height);
+    }
+    idleTicks = 0;
+    ApplyControls(true);
+    Relayout();
+}
+
+void WMain::OnPaint(AVFrame *frame)
+{
+    if (!itemStarted || !videoStarted || !surface) {
+        av_frame_free(&frame);
+        return;
+    }
+    surface->SetFrame(frame);
+    loading->HideLoading();
 }
 
 void WMain::SetSidebarIcon(bool shown)
@@ -140,7 +227,11 @@ void WMain::Relayout()
     const int h = height();
     logo->setGeometry(0, 0, w, h);
     head->setGeometry(0, 0, w, head->height());
-    for (QWidget *overlay : {static_cast<QWidget *>(loading), static_cast<QWidget *>(error)})
+    if (surface && videoStarted) {
+        const QRect r = VideoRect(w, h, videoSize.width(), videoSize.height());
+        surface->SetGeometry(r.topLeft(), r.size());
+    }
+    for (QWidget *overlay : {static_cast<QWidget *>(loading), static_cast<QWidget *>(error), static_cast<QWidget *>(image)})
         overlay->setGeometry(0, 0, w, h);
     sideButton->move(w - 48, h - 48);
     foot->setGeometry(0, h - foot->height(), w, foot->height());

@@ -1,15 +1,20 @@
 #pragma once
+#include "player/av.h"
+
 #include <QIcon>
 #include <QWidget>
 
 class MError;
 class MLoad;
 class BButton;
+class MImage;
+class MVideo;
+class WMedia;
 class WFoot;
 class WHead;
 class WLogo;
 
-// The player page: the picture with the loading and error overlays, the head and foot bars floating
+// The player page: the video surface or the still picture with the loading and error overlays, the head and foot bars floating
 // over it, and the logo page when nothing is open. GUI thread only.
 class WMain : public QWidget {
     Q_OBJECT
@@ -22,6 +27,19 @@ public:
     WHead *Head() const { return head; }
     BButton *SideButton() const { return sideButton; }
     WLogo *Logo() const { return logo; }
+    MImage *Image() const { return image; }
+    // Null until the first media item opens.
+    MVideo *Surface() const { return surface; }
+
+    // The open course: where its pictures are and which one stands for it.
+    void SetCourse(const QString &pictureFolder, const QString &defaultPicture);
+    // An item is about to be handed to the engine: makes or keeps the surface.
+    void OpenMedia(WMedia *media);
+    // Makes the surface when there is none or when the GPU or quality setting changed since it was made.
+    void PrepareSurface();
+    void OnStarted(WMedia *media, int width, int height);
+    // Takes the frame; once the page is closed (no item started) it is freed.
+    void OnPaint(AVFrame *frame);
 
     void ShowLoading(double fraction, const QString &message = QString());
     void ShowError(int kind, int value = 0, const QString &text = QString());
@@ -54,6 +72,7 @@ private:
     void Relayout();
     void UpdateSidebarIcons();
     void ApplyControls(bool shown);
+    void ShowPicture(const QString &name);
 
     MLoad *loading;
     MError *error;
@@ -61,12 +80,18 @@ private:
     WHead *head;
     WFoot *foot;
     BButton *sideButton;
+    MImage *image;
+    MVideo *surface = nullptr;
+    bool surfaceGpu = false;  // the settings the surface was made with
+    int surfaceQuality = 0;
+    QString coursePicture;
     QIcon sideIcon;
     QIcon sideOnIcon;
     QIcon sideOnVerticalIcon;
 
     QSize videoSize{1280, 720};
     bool itemStarted = false;
+    bool videoStarted = false;  // the started item has pictures
     bool sidebarShown = true;
     bool sidebarVertical = false;
     int idleTicks = 0;
