@@ -14,6 +14,7 @@
 #include "course/refresh.h"
 #include "course/waddcourse.h"
 #include "course/wside.h"
+#include "download/sdownloads.h"
 #include "exam/uploadqueue.h"
 #include "player/decoder.h"
 #include "player/downloader.h"
@@ -551,6 +552,8 @@ void Win::OpenItem(WContent *item)
         auto *media = static_cast<WMedia *>(item);
         currentMedia = media;
         mainArea->OpenMedia(media);
+        // Returns only once the scheduled downloader has closed this item's file.
+        side->Downloads()->SetPaused(true, media->id);
         decoder->Open(media->Ref());
         break;
     }
@@ -592,6 +595,7 @@ void Win::CloseMedia(bool keepView, bool final)
                 Upload(-1, payload, final);
             }
             decoder->Stop(final);
+            side->Downloads()->SetPaused(false);
         }
     }
     currentItem = nullptr;
@@ -722,14 +726,5 @@ void Win::FetchPicture(const QString &name, std::function<void()> done)
 
 void Win::AddDownload(WMedia *media, int variant)
 {
-    // The scheduled downloader picks the entry up from the table when it starts.
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(lid);
-    q.addBindValue(cid);
-    q.addBindValue(media->id);
-    q.addBindValue(variant);
-    q.addBindValue(media->sizes[variant ? 1 : 0]);
-    q.addBindValue(media->name);
-    q.exec();
+    side->Downloads()->AddDownload(lid, cid, media->id, variant, media->sizes[variant ? 1 : 0], media->name);
 }

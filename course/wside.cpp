@@ -1,8 +1,10 @@
 #include "course/wside.h"
 
+#include "app/bbutton.h"
 #include "app/win.h"
 #include "course/scourse.h"
 #include "course/scourses.h"
+#include "download/sdownloads.h"
 #include "store/settings.h"
 
 #include <QLabel>
@@ -44,6 +46,13 @@ WSide::WSide(Win *win) : QFrame(win), win(win)
     layout->addWidget(welcome);
     welcome->hide();
     connect(add, &QPushButton::clicked, this, &WSide::AddCourseRequested);
+
+    downloads = new SDownloads(this);
+    AddPane(downloads);
+    connect(courses, &SCourses::DownloadsRequested, this, [this] { ShowPane(downloads); });
+    connect(downloads->BackButton(), &QPushButton::clicked, this, &WSide::ShowList);
+    if (gSettings)
+        downloads->SetSchedule(gSettings->dlfrom, gSettings->dltill);
 }
 
 void WSide::AddPane(QWidget *pane)

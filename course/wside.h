@@ -7,6 +7,7 @@
 class QVBoxLayout;
 class SCourse;
 class SCourses;
+class SDownloads;
 class Win;
 
 // The side bar: one pane at a time (course list, downloads, settings, course content), and a welcome
@@ -26,6 +27,7 @@ public:
 
     SCourses *Courses() const { return courses; }
     SCourse *CoursePane() const { return coursePane; }
+    SDownloads *Downloads() const { return downloads; }
     QWidget *Welcome() const { return welcome; }
 
 signals:
@@ -38,6 +40,7 @@ private:
     QVBoxLayout *layout;
     SCourses *courses;
     SCourse *coursePane;
+    SDownloads *downloads;
     QWidget *welcome;
     QList<QWidget *> panes;
 };

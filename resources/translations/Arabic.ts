@@ -332,6 +332,14 @@
         <source>File Write %1.</source>
         <translation>حدث الخطأ %1 أثناء كتابة الملف.</translation>
     </message>
+    <message>
+        <source>Course Gone %1.</source>
+        <translation>لم تعد دورة %1 في المكتبة، لذلك أُزيل من قائمة التنزيل.</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>إغلاق</translation>
+    </message>
 </context>
 <context>
     <name>MExam</name>

@@ -339,6 +339,14 @@
         <source>File Write %1.</source>
         <translation>Error %1 occurred while writing the file.</translation>
     </message>
+    <message>
+        <source>Course Gone %1.</source>
+        <translation>The course of %1 is no longer in the library, so it was taken off the download list.</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>Dismiss</translation>
+    </message>
 </context>
 <context>
     <name>MExam</name>

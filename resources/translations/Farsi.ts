@@ -339,6 +339,14 @@
         <source>File Write %1.</source>
         <translation>هنگام نوشتن فایل خطای %1 رخ داد.</translation>
     </message>
+    <message>
+        <source>Course Gone %1.</source>
+        <translation>دوره %1 دیگر در کتابخانه نیست، به همین دلیل از فهرست دانلود حذف شد.</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>بستن</translation>
+    </message>
 </context>
 <context>
     <name>MExam</name>

@@ -339,6 +339,14 @@
         <source>File Write %1.</source>
         <translation>هەڵەی %1 لە کاتی نووسینی فایلەکەدا ڕوویدا.</translation>
     </message>
+    <message>
+        <source>Course Gone %1.</source>
+        <translation>خولی %1 چیتر لە کتێبخانەکەدا نییە، بۆیە لە لیستی دابەزاندن لابرا.</translation>
+    </message>
+    <message>
+        <source>Dismiss</source>
+        <translation>داخستن</translation>
+    </message>
 </context>
 <context>
     <name>MExam</name>

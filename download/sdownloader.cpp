@@ -1,0 +1,268 @@
+#include "download/sdownloader.h"
+
+#include "app/platform.h"
+
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QNetworkRequest>
+#include <QRegularExpression>
+#include <QTimer>
+#include <QUrl>
+
+namespace {
+constexpr int kNewestVersion = 3;
+constexpr int kLongestHeader = 186;
+constexpr int kStopPollMs = 10;
+const char *const kChecked = "lumoraChecked";
+}  // namespace
+
+SDownloader::SDownloader()
+{
+    moveToThread(this);
+    start();
+}
+
+SDownloader::~SDownloader()
+{
+    running = false;
+    quit();
+    wait();
+}
+
+void SDownloader::run()
+{
+    // Everything the transfer touches is made here, so it belongs to this thread and ends with it.
+    QNetworkAccessManager network;
+    network.setAutoDeleteReplies(true);
+    QTimer retry;
+    retry.setSingleShot(true);
+    connect(&retry, &QTimer::timeout, this, [this] {
+        if (running)
+            Request(pausedVersion, pausedHost, pausedRetry);
+        else
+            Finish();
+    });
+    manager = &network;
+    pause = &retry;
+    exec();
+    // Going down: nobody is left to take a report.
+    active = false;
+    if (reply) {
+        reply->disconnect(this);
+        reply->abort();
+    }
+    reply = nullptr;
+    file.close();
+    pause = nullptr;
+    manager = nullptr;
+    busy = false;
+}
+
+void SDownloader::Start(qint64 id, const QString &templateAddress, const QString &filePath, qint64 size)
+{
+    busy = true;
+    running = true;
+    QMetaObject::invokeMethod(
+        this, [=] { Open(id, templateAddress, filePath, size); }, Qt::QueuedConnection);
+}
+
+void SDownloader::Stop(bool wait)
+{
+    running = false;
+    QMetaObject::invokeMethod(this, [this] { Abort(); }, Qt::QueuedConnection);
+    if (!wait)
+        return;
+    // The worker's end handling needs nothing from the caller's thread, so this ends.
+    while (busy)
+        QThread::msleep(kStopPollMs);
+}
+
+double SDownloader::Fraction() const
+{
+    return expected > 0 ? double(file.pos()) / double(expected) : 0.0;
+}
+
+void SDownloader::Open(qint64 id, const QString &templateAddress, const QString &filePath, qint64 size)
+{
+    entry = id;
+    address = templateAddress;
+    code = -1;
+    entrySize = size;
+    file.setFileName(filePath);
+    if (!file.open(QIODevice::ReadWrite)) {
+        const int detail = file.error();
+        file.close();
+        emit Report(entry, 0.0, 2, detail);
+        busy = false;
+        return;
+    }
+    const qint64 present = file.size();
+    int version = kNewestVersion;
+    if (present > 0) {
+        char first = 0;
+        if (file.read(&first, 1) != 1) {
+            const int detail = file.error();
+            file.close();
+            emit Report(entry, 0.0, 2, detail);
+            busy = false;
+            return;
+        }
+        version = static_cast<unsigned char>(first);
+    }
+    expected = size + HeaderLength(version);
+    if (present >= expected) {
+        file.close();
+        emit Report(entry, 1.0, 0, 0);
+        busy = false;
+        return;
+    }
+    const double fraction = double(present) / double(expected);
+    if (!file.seek(present)) {
+        const int detail = file.error();
+        file.close();
+        emit Report(entry, fraction, 2, detail);
+        busy = false;
+        return;
+    }
+    const qint64 free = Platform::FreeBytes(filePath);
+    if (free >= 0 && free < expected - present) {
+        file.close();
+        emit Report(entry, fraction, 1, 0);
+        busy = false;
+        return;
+    }
+    active = true;
+    emit Report(entry, fraction, 0, 0);
+    Request(version, 0, 0);
+}
+
+void SDownloader::Request(int version, int host, int retry)
+{
+    QUrl url(address.arg(retry % 2 ? QStringLiteral("s") : QString(), QString::number(host)));
+    url.setQuery(QStringLiteral("r=%1&f=%2&v=%3&bytes=%4").arg(retry).arg(version).arg(kProtocol).arg(file.pos()));
+    QNetworkRequest request(url);
+    request.setTransferTimeout(idleTimeoutMs);
+    // A 3xx names the host to ask next; it must reach the end rules, not be followed.
+    request.setAttribute(QNetworkRequest::RedirectPolicyAttribute, QNetworkRequest::ManualRedirectPolicy);
+    QNetworkReply *sent = manager->get(request);
+    reply = sent;
+    connect(sent, &QNetworkReply::readyRead, this, [this, sent] { OnData(sent); });
+    connect(sent, &QNetworkReply::finished, this,
+            [this, sent, version, host, retry] { OnFinished(sent, version, host, retry); });
+}
+
+// A host that ignores "bytes", or sends more than the file can hold, would corrupt the file if its
+// answer were appended; such an answer is dropped like a failed transfer.
+bool SDownloader::Acceptable(QNetworkReply *answer) const
+{
+    const qint64 position = file.pos();
+    const QByteArray range = answer->rawHeader("Content-Range");
+    if (!range.isEmpty()) {
+        static const QRegularExpression start(QStringLiteral("^bytes (\\d+)-"));
+        const auto match = start.match(QString::fromLatin1(range));
+        if (!match.hasMatch() || match.captured(1).toLongLong() != position)
+            return false;
+    }
+    bool known = false;
+    const qint64 length = answer->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+    const qint64 limit = position == 0 ? entrySize + kLongestHeader : expected;
+    return !known || position + length <= limit;
+}
+
+void SDownloader::OnData(QNetworkReply *answer)
+{
+    if (answer != reply || !running)
+        return;
+    const int status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (answer->error() != QNetworkReply::NoError || status >= 300) {
+        answer->readAll();  // an error page is not part of the file
+        return;
+    }
+    if (!answer->property(kChecked).toBool()) {
+        if (!Acceptable(answer)) {
+            answer->abort();
+            return;
+        }
+        answer->setProperty(kChecked, true);
+    }
+    QByteArray data = answer->readAll();
+    if (data.isEmpty())
+        return;
+    // A file fetched from its first byte takes the header length of the version it arrives in.
+    if (file.pos() == 0)
+        expected = entrySize + HeaderLength(static_cast<unsigned char>(data.at(0)));
+    const qint64 room = expected - file.pos();
+    const bool overflow = data.size() > room;
+    if (overflow)
+        data.truncate(int(qMax<qint64>(room, 0)));
+    if (file.write(data) != data.size() || !file.flush()) {
+        code = 3;
+        answer->abort();
+        return;
+    }
+    emit Report(entry, Fraction(), 0, 0);
+    if (overflow)
+        answer->abort();  // the file is whole; the rest is not ours
+}
+
+void SDownloader::OnFinished(QNetworkReply *answer, int version, int host, int retry)
+{
+    const QNetworkReply::NetworkError networkError = answer->error();
+    const int status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (answer == reply)
+        reply = nullptr;
+    if (!active)
+        return;
+    // Whole, even if the host then failed to close the transfer cleanly.
+    if (file.pos() >= expected) {
+        Finish();
+        return;
+    }
+    // Qt leaves an unfollowed 3xx without a network error; the status still decides.
+    if (running && (networkError != QNetworkReply::NoError || status >= 300)) {
+        if (status >= 300 && status <= 399) {
+            Request(version, status - 300, 0);
+            return;
+        }
+        if (status < 300) {
+            pausedVersion = version;
+            pausedHost = host;
+            pausedRetry = retry + 1;
+            pause->start(retryPauseMs);
+            return;
+        }
+        if (status == 400) {
+            if (file.resize(0) && file.seek(0)) {
+                expected = entrySize + HeaderLength(kNewestVersion);
+                Request(0, 0, 0);
+                return;
+            }
+            code = 400;
+        } else {
+            code = status;
+        }
+    }
+    Finish();
+}
+
+void SDownloader::Abort()
+{
+    if (reply)
+        reply->abort();  // its finished handler ends the transfer
+    if (pause && pause->isActive()) {
+        pause->stop();
+        Finish();
+    }
+}
+
+void SDownloader::Finish()
+{
+    if (!active)
+        return;
+    active = false;
+    const double fraction = Fraction();
+    const int detail = file.error();
+    file.close();
+    emit Report(entry, fraction, code, detail);
+    busy = false;
+}

@@ -1,0 +1,78 @@
+#pragma once
+#include <QFile>
+#include <QString>
+#include <QThread>
+#include <atomic>
+
+class QNetworkAccessManager;
+class QNetworkReply;
+class QTimer;
+
+// Fetches one queued media file at a time into its course folder, from its present length to its end.
+// The object moves to its own thread, which runs an event loop and owns the network manager, the reply,
+// the file and the retry pause. Start and Stop are called on the GUI thread; everything else runs on the
+// worker thread. busy and running are the only fields both threads touch.
+class SDownloader : public QThread {
+    Q_OBJECT
+public:
+    static constexpr int kProtocol = 33;
+    static constexpr int kIdleTimeoutMs = 30000;
+    static constexpr int kRetryPauseMs = 15000;
+
+    // No parent: the object lives in its own thread; its owner deletes it (which ends the thread).
+    SDownloader();
+    ~SDownloader() override;
+
+    // GUI thread. address holds %1 for the scheme suffix ("" or "s") and %2 for the host number.
+    // entry travels back with every report, so a late report never lands on the wrong row.
+    void Start(qint64 entry, const QString &address, const QString &filePath, qint64 size);
+    // GUI thread. Asks the transfer to end; with wait, returns only once the file is closed.
+    void Stop(bool wait);
+    bool Busy() const { return busy; }
+
+    // Length the finished file must have: size plus the header of the version in its first byte.
+    static int HeaderLength(int version) { return version == 0 || version == 2 ? 186 : 184; }
+
+    // The pause before a retry after a failure without an HTTP status (15 s in the program).
+    void SetRetryPause(int ms) { retryPauseMs = ms; }
+    // How long a transfer may stay idle before it is aborted (30 s in the program).
+    void SetIdleTimeout(int ms) { idleTimeoutMs = ms; }
+
+signals:
+    // fraction: present length / expected; code 0 for progress, else the end code; detail: the file's
+    // error number.
+    void Report(qint64 entry, double fraction, int code, int detail);
+
+protected:
+    void run() override;
+
+private:
+    void Open(qint64 entry, const QString &address, const QString &filePath, qint64 size);
+    void Request(int version, int host, int retry);
+    void OnData(QNetworkReply *reply);
+    void OnFinished(QNetworkReply *reply, int version, int host, int retry);
+    void Abort();
+    void Finish();
+    bool Acceptable(QNetworkReply *reply) const;
+    double Fraction() const;
+
+    std::atomic<bool> busy{false};
+    std::atomic<bool> running{false};
+    std::atomic<int> retryPauseMs{kRetryPauseMs};
+    std::atomic<int> idleTimeoutMs{kIdleTimeoutMs};
+
+    // Worker thread only.
+    qint64 entry = 0;
+    qint64 entrySize = 0;
+    qint64 expected = 0;
+    int code = -1;
+    bool active = false;  // a file is open and its end report is still due
+    QString address;
+    QFile file;
+    QNetworkAccessManager *manager = nullptr;
+    QNetworkReply *reply = nullptr;
+    QTimer *pause = nullptr;
+    int pausedVersion = 0;
+    int pausedHost = 0;
+    int pausedRetry = 0;
+};
