@@ -4,6 +4,7 @@
 #include "app/wdialog.h"
 #include "course/coursedoc.h"
 #include "course/scourse.h"
+#include "download/sdownloader.h"
 #include "store/settings.h"
 
 #include <QFileInfo>
@@ -76,7 +77,8 @@ QMenu *WMedia::BuildMenu()
     const QFileInfo file(FilePath(variant));
     const qint64 present = file.exists() ? file.size() : 0;
     auto *menu = new QMenu(this);
-    if (present < sizes[variant])
+    // Complete means the header too, whose length the file's first byte tells.
+    if (present < SDownloader::ExpectedLength(file.filePath(), sizes[variant]))
         new WAction(menu, tr("Add to Download List"), [this, variant] {
             if (Pane())
                 Pane()->RequestDownload(this, variant);

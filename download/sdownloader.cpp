@@ -1,6 +1,7 @@
 #include "download/sdownloader.h"
 
 #include "app/platform.h"
+#include "player/downloader.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -77,6 +78,15 @@ void SDownloader::Stop(bool wait)
         QThread::msleep(kStopPollMs);
 }
 
+qint64 SDownloader::ExpectedLength(const QString &filePath, qint64 size)
+{
+    QFile media(filePath);
+    char first = kNewestVersion;
+    if (media.open(QIODevice::ReadOnly) && media.read(&first, 1) != 1)
+        first = kNewestVersion;
+    return size + Downloader::HeaderLength(static_cast<unsigned char>(first));
+}
+
 double SDownloader::Fraction() const
 {
     return expected > 0 ? double(file.pos()) / double(expected) : 0.0;
@@ -109,7 +119,7 @@ void SDownloader::Open(qint64 id, const QString &templateAddress, const QString 
         }
         version = static_cast<unsigned char>(first);
     }
-    expected = size + HeaderLength(version);
+    expected = size + Downloader::HeaderLength(version);
     if (present >= expected) {
         file.close();
         emit Report(entry, 1.0, 0, 0);
@@ -190,7 +200,7 @@ void SDownloader::OnData(QNetworkReply *answer)
         return;
     // A file fetched from its first byte takes the header length of the version it arrives in.
     if (file.pos() == 0)
-        expected = entrySize + HeaderLength(static_cast<unsigned char>(data.at(0)));
+        expected = entrySize + Downloader::HeaderLength(static_cast<unsigned char>(data.at(0)));
     const qint64 room = expected - file.pos();
     const bool overflow = data.size() > room;
     if (overflow)
@@ -233,7 +243,7 @@ void SDownloader::OnFinished(QNetworkReply *answer, int version, int host, int r
         }
         if (status == 400) {
             if (file.resize(0) && file.seek(0)) {
-                expected = entrySize + HeaderLength(kNewestVersion);
+                expected = entrySize + Downloader::HeaderLength(kNewestVersion);
                 Request(0, 0, 0);
                 return;
             }

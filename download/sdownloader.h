@@ -30,8 +30,9 @@ public:
     void Stop(bool wait);
     bool Busy() const { return busy; }
 
-    // Length the finished file must have: size plus the header of the version in its first byte.
-    static int HeaderLength(int version) { return version == 0 || version == 2 ? 186 : 184; }
+    // Length the finished file must have: size plus the header of the version in its first byte
+    // (the newest version while the file is missing or empty). Any thread.
+    static qint64 ExpectedLength(const QString &filePath, qint64 size);
 
     // The pause before a retry after a failure without an HTTP status (15 s in the program).
     void SetRetryPause(int ms) { retryPauseMs = ms; }

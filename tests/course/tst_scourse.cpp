@@ -411,18 +411,22 @@ void TestSCourse::mediaMenu_data()
     QTest::addColumn<bool>("vlow");
     QTest::addColumn<int>("normalBytes");  // -1: no file
     QTest::addColumn<int>("lowBytes");
+    QTest::addColumn<int>("version");      // first byte of the files: the header is 186 bytes for 0 and 2, else 184
     QTest::addColumn<QStringList>("entries");
     QTest::addColumn<int>("variant");
 
     const QString add = "Add to Download List", del = "Delete File";
-    QTest::newRow("nothing on disk") << false << -1 << -1 << QStringList{add} << 0;
-    QTest::newRow("normal complete") << false << 1000 << -1 << QStringList{del} << 0;
-    QTest::newRow("normal longer than stated") << false << 1200 << -1 << QStringList{del} << 0;
-    QTest::newRow("normal partial") << false << 400 << -1 << QStringList{add, del} << 0;
-    QTest::newRow("empty normal file") << false << 0 << -1 << QStringList{add, del} << 0;
-    QTest::newRow("vlow, only normal complete") << true << 1000 << -1 << QStringList{add} << 1;
-    QTest::newRow("vlow, low complete") << true << -1 << 500 << QStringList{del} << 1;
-    QTest::newRow("vlow, low partial") << true << 1000 << 100 << QStringList{add, del} << 1;
+    QTest::newRow("nothing on disk") << false << -1 << -1 << 3 << QStringList{add} << 0;
+    QTest::newRow("normal complete") << false << 1184 << -1 << 3 << QStringList{del} << 0;
+    QTest::newRow("normal longer than stated") << false << 1400 << -1 << 3 << QStringList{del} << 0;
+    QTest::newRow("normal partial") << false << 400 << -1 << 3 << QStringList{add, del} << 0;
+    QTest::newRow("payload length without the header") << false << 1000 << -1 << 3 << QStringList{add, del} << 0;
+    QTest::newRow("version 0 complete") << false << 1186 << -1 << 0 << QStringList{del} << 0;
+    QTest::newRow("version 0, two bytes short") << false << 1184 << -1 << 0 << QStringList{add, del} << 0;
+    QTest::newRow("empty normal file") << false << 0 << -1 << 3 << QStringList{add, del} << 0;
+    QTest::newRow("vlow, only normal complete") << true << 1184 << -1 << 3 << QStringList{add} << 1;
+    QTest::newRow("vlow, low complete") << true << -1 << 684 << 3 << QStringList{del} << 1;
+    QTest::newRow("vlow, low partial") << true << 1184 << 100 << 3 << QStringList{add, del} << 1;
 }
 
 void TestSCourse::mediaMenu()
@@ -430,6 +434,7 @@ void TestSCourse::mediaMenu()
     QFETCH(bool, vlow);
     QFETCH(int, normalBytes);
     QFETCH(int, lowBytes);
+    QFETCH(int, version);
     QFETCH(QStringList, entries);
     QFETCH(int, variant);
 
@@ -439,7 +444,10 @@ void TestSCourse::mediaMenu()
             return;
         QFile file(dir.filePath(name));
         QVERIFY(file.open(QIODevice::WriteOnly));
-        QCOMPARE(file.write(QByteArray(bytes, 'x')), qint64(bytes));
+        QByteArray content(bytes, 'x');
+        if (bytes > 0)
+            content[0] = char(version);
+        QCOMPARE(file.write(content), qint64(bytes));
     };
     write("000000000000000000000003.nolt", normalBytes);
     write("000000000000000000000003L.nolt", lowBytes);
@@ -473,7 +481,9 @@ void TestSCourse::deleteFileConfirmation()
     QFETCH(int, deletes);
     QFile file(QDir(folder.path()).filePath("000000000000000000000004.nolt"));
     QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QByteArray(800, 'x'));
+    QByteArray complete(800 + 184, 'x');  // the payload and a version-3 header: nothing left to fetch
+    complete[0] = 3;
+    file.write(complete);
     file.close();
     Loaded();
     auto *audio = qobject_cast<WMedia *>(pane->Items().at(2));

@@ -4,6 +4,7 @@
 #include "app/bbutton.h"
 #include "app/wload.h"
 #include "download/sdownloader.h"
+#include "player/downloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
 #include "tests/common/faulthost.h"
@@ -39,7 +40,7 @@ using Answers = QList<FaultHost::Answer>;
 // A media file as the hosts serve it: the version byte, the rest of its header, then the payload.
 QByteArray MediaBytes(int version, qint64 payload, quint32 seed)
 {
-    QByteArray bytes(int(SDownloader::HeaderLength(version) + payload), '\0');
+    QByteArray bytes(int(Downloader::HeaderLength(version) + payload), '\0');
     QRandomGenerator random(seed);
     random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     bytes[0] = char(version);

@@ -9,6 +9,7 @@
 #include "course/wmedia.h"
 #include "course/wside.h"
 #include "download/sdownloader.h"
+#include "player/downloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
 #include "store/settings.h"
@@ -119,7 +120,7 @@ void TestWinDownloads::initTestCase()
     QVERIFY(file.open(QIODevice::ReadOnly));
     source = file.readAll();
     QVERIFY(source.size() > 20000);
-    containerSize = source.size() - SDownloader::HeaderLength(source.at(0));
+    containerSize = source.size() - Downloader::HeaderLength(source.at(0));
 }
 
 void TestWinDownloads::init()
