@@ -1,0 +1,267 @@
+// The whole road of a video in the window: a stored course whose media file is complete on disk, a click
+// on its video row, Started, pictures and position reports, pause, a seek while paused, and closing with
+// the position remembered and the viewing report queued. Runs in English and in Farsi (right to left).
+//
+// With LUMORA_SCREENSHOTS=<folder> it also saves the window playing and paused, in both languages, as
+// player-<language>-playing.png and player-<language>-paused.png (the pictures under docs/).
+#include "app/stylesheet.h"
+#include "app/win.h"
+#include "course/scourse.h"
+#include "course/wmedia.h"
+#include "course/wside.h"
+#include "player/decoder.h"
+#include "player/mvideo.h"
+#include "player/player.h"
+#include "player/wfoot.h"
+#include "player/wmain.h"
+#include "store/settings.h"
+#include "tests/common/mediafixture.h"
+#include "tests/common/serviceprocess.h"
+#include "tests/common/tempstore.h"
+
+#include <QFontDatabase>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlQuery>
+#include <QTranslator>
+#include <QtEndian>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QByteArray kLid = QByteArray::fromHex("c3c3c3c3c3c3c3c3c3c3c3c3");
+const QByteArray kCid = QByteArray::fromHex("d4d4d4d4d4d4d4d4d4d4d4d4");
+const QString kVideo = QStringLiteral("5a5a5a5a5a5a5a5a5a5a5a01");
+constexpr int kSeconds = 14;
+
+struct Texts {
+    QString course, video, audio, chapter1, chapter2;
+};
+
+Texts TextsFor(const QString &language)
+{
+    if (language == QLatin1String("Farsi"))
+        return {QStringLiteral("مبانی برنامه‌نویسی"), QStringLiteral("جلسه اول: آشنایی با محیط"),
+                QStringLiteral("گفتگو با مدرس"), QStringLiteral("شروع"), QStringLiteral("نمونه‌ها")};
+    return {QStringLiteral("Programming Basics"), QStringLiteral("Lesson one: the workspace"),
+            QStringLiteral("A talk with the teacher"), QStringLiteral("Start"), QStringLiteral("Examples")};
+}
+
+QVariant Column(const QString &sql, const QVariantList &values = {})
+{
+    QSqlQuery q;
+    q.prepare(sql);
+    for (const QVariant &v : values)
+        q.addBindValue(v);
+    if (!q.exec() || !q.next())
+        return QVariant();
+    return q.value(0);
+}
+
+}  // namespace
+
+class TestPlayerPage : public QObject {
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString lecture;  // packed once, copied into each run's course folder
+    QString shots;
+
+    void WriteServiceFolder(const QString &folder, const Texts &texts, qint64 containerSize)
+    {
+        QDir().mkpath(folder + "/data");
+        QImage cover(320, 320, QImage::Format_RGB32);
+        cover.fill(QColor("#00736d"));
+        QVERIFY(cover.save(folder + "/data/cover.png"));
+        const QJsonArray data{
+            QJsonObject{{"_id", kVideo},
+                        {"type", "vid"},
+                        {"name", texts.video},
+                        {"stat", 1},
+                        {"time", kSeconds * 1000},
+                        {"size", QJsonArray{containerSize, 0}},
+                        {"cdn", QJsonArray{1, 0}},
+                        {"items", QJsonArray{QJsonObject{{"name", texts.chapter1}, {"time", 0}},
+                                             QJsonObject{{"name", texts.chapter2}, {"time", 6}}}}},
+            QJsonObject{{"_id", "5a5a5a5a5a5a5a5a5a5a5a02"},
+                        {"type", "aud"},
+                        {"name", texts.audio},
+                        {"stat", 1},
+                        {"time", 754000},
+                        {"size", QJsonArray{9000000, 0}},
+                        {"cdn", QJsonArray{1, 0}}}};
+        const QJsonObject course{{"lid", QString(kLid.toHex())},
+                                 {"cid", QString(kCid.toHex())},
+                                 {"sync", 7000},
+                                 {"info", QJsonObject{{"name", texts.course}, {"img", "cover.png"}}},
+                                 {"data", data}};
+        QFile file(folder + "/course.json");
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        file.write(QJsonDocument(course).toJson());
+    }
+
+    void Shoot(Win &win, const QString &name)
+    {
+        if (shots.isEmpty())
+            return;
+        QApplication::processEvents();
+        QVERIFY(win.grab().save(shots + "/" + name));
+    }
+
+private slots:
+    void initTestCase()
+    {
+        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf", ":/font/ft.ttf"})
+            QFontDatabase::addApplicationFont(QLatin1String(font));
+        qApp->setStyleSheet(AppStyleSheet());
+        shots = qEnvironmentVariable("LUMORA_SCREENSHOTS");
+        if (!shots.isEmpty())
+            QVERIFY(QDir().mkpath(shots));
+        lecture = dir.filePath("lecture.nolt");
+        const QString mp4 = dir.filePath("lecture.mp4");
+        QVERIFY(mediafixture::Ffmpeg(
+            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=960x540:rate=25:duration=%1").arg(kSeconds), "-f",
+             "lavfi", "-i", QStringLiteral("sine=frequency=330:sample_rate=44100:duration=%1").arg(kSeconds),
+             "-c:v", "libx264", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", mp4}));
+        QCOMPARE(mediafixture::RunPack({"pack", mp4, lecture}), 0);
+    }
+
+    void watchPauseSeekClose_data()
+    {
+        QTest::addColumn<QString>("language");
+        QTest::newRow("English") << "English";
+        QTest::newRow("Farsi") << "Farsi";
+    }
+    void watchPauseSeekClose()
+    {
+        QFETCH(QString, language);
+        const Texts texts = TextsFor(language);
+        QTranslator translator;
+        QVERIFY(translator.load(":/qm/" + language + ".qm"));
+        QCoreApplication::installTranslator(&translator);
+        auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+        TempStore store;
+        QVERIFY(store.Open());
+        gSettings->ltr = QCoreApplication::translate("QObject", "direction") == QLatin1String("ltr");
+        QCOMPARE(gSettings->ltr, language == QLatin1String("English"));
+        gSettings->pratea = true;
+        gSettings->vgpu = false;  // the page is grabbed as widgets; the GPU surface has its own test
+
+        const QString root = dir.filePath(language);
+        const QString courseFolder = root + "/course";
+        QVERIFY(QDir().mkpath(courseFolder));
+        QVERIFY(QFile::copy(lecture, courseFolder + "/" + kVideo + ".nolt"));
+        WriteServiceFolder(root + "/service", texts, QFileInfo(lecture).size() - 184);
+        QSqlQuery q;
+        q.prepare("INSERT INTO packages (lid) VALUES (?)");
+        q.addBindValue(kLid);
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
+        q.addBindValue(kLid);
+        q.addBindValue(kCid);
+        q.addBindValue(QStringLiteral("{\"name\":\"%1\"}").arg(texts.course));
+        q.addBindValue(courseFolder);
+        QVERIFY(q.exec());
+
+        ServiceProcess service;
+        QVERIFY2(service.start({"--course", root + "/service", "--fail-reports", "-1"}),
+                 qPrintable(service.errorText()));
+        qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // the file is complete: nothing is fetched
+
+        Win win;
+        win.resize(1100, 640);
+        win.Course(kLid, kCid, false);
+        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
+        WMedia *media = nullptr;
+        for (WContent *item : win.Side()->CoursePane()->Items())
+            if (item->IdHex() == kVideo)
+                media = qobject_cast<WMedia *>(item);
+        QVERIFY(media);
+
+        Decoder *decoder = win.Engine();
+        QSignalSpy started(decoder, &Decoder::Started);
+        QSignalSpy painted(decoder, &Decoder::Paint);
+        QSignalSpy playing(decoder, &Decoder::Playing);
+        WMain *page = win.Main();
+
+        // A click on the row plays the item.
+        QVERIFY(media->isVisible());
+        QTest::mouseClick(media, Qt::LeftButton, Qt::NoModifier, QPoint(20, media->height() / 2));
+        QCOMPARE(win.CurrentMedia(), media);
+        QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 20000);
+        QCOMPARE(started[0][1].toInt(), 960);
+        QCOMPARE(started[0][2].toInt(), 540);
+        QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), 20000);
+        auto reached = [&playing](int second) {
+            for (const auto &report : playing)
+                if (report[0].toInt() >= second)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reached(7), 20000);
+        QVERIFY(win.Playing());
+        QVERIFY(decoder->Output().Playing());
+
+        // The picture is on the surface, shaped like the video, with the controls over it.
+        MVideo *surface = page->Surface();
+        QVERIFY(surface && surface->Frame());
+        QVERIFY(surface->Widget()->isVisible());
+        const QRect area = surface->Widget()->geometry();
+        QCOMPARE(area, WMain::VideoRect(page->width(), page->height(), 960, 540));
+        // Three seconds without activity while playing hid the bars; moving the mouse brings them back.
+        QVERIFY(!page->Foot()->isVisible());
+        QHoverEvent hover(QEvent::HoverMove, QPointF(300, 300), QPointF(290, 300));
+        QApplication::sendEvent(page, &hover);
+        QVERIFY(page->Foot()->isVisible());
+        QVERIFY(page->Foot()->Title()->text().contains(texts.video.left(8)));
+        QVERIFY(page->Foot()->Chapter()->isVisible());  // past the second chapter's start
+        QTRY_VERIFY(page->Foot()->Position()->value() >= 7);
+        QCOMPARE(page->Foot()->Position()->maximum(), kSeconds);
+        Shoot(win, "player-" + language.toLower() + "-playing.png");
+
+        // Pause: pictures stop, the last one stays.
+        QTest::mouseClick(page->Foot()->PlayButton(), Qt::LeftButton);
+        QVERIFY(!win.Playing());
+        QTRY_VERIFY(!decoder->Output().Playing());
+        QTest::qWait(300);
+        const int lastBeforeSeek = decoder->lastSecond;
+        const AVFrame *paused = surface->Frame();
+        QVERIFY(paused);
+        Shoot(win, "player-" + language.toLower() + "-paused.png");
+
+        // A seek while paused shows the picture at the new position and reports it as a jump.
+        const int reports = playing.size();
+        page->Foot()->Position()->setValue(2);
+        QTRY_VERIFY_WITH_TIMEOUT(playing.size() > reports && playing.last()[0].toInt() == 2 &&
+                                     playing.last()[1].toBool(),
+                                 10000);
+        QTRY_VERIFY(surface->Frame() != paused);
+        QVERIFY(!win.Playing());
+        QCOMPARE(win.Stretches().size(), 1);
+        QCOMPARE(int(win.Stretches()[0].first), 0);
+        QCOMPARE(int(win.Stretches()[0].second), qRound(lastBeforeSeek / 5.0));
+
+        // Closing the course closes the item: position remembered, report queued (the service refuses it).
+        win.CloseCourse(0);
+        QVERIFY(win.CurrentItem() == nullptr);
+        QVERIFY(!surface->Widget()->isVisible());
+        QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 0", {media->id}).toInt(), 2);
+        QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 1);
+        QByteArray stretch(4, '\0');
+        qToBigEndian<quint16>(0, stretch.data());
+        qToBigEndian<quint16>(quint16(qRound(lastBeforeSeek / 5.0)), stretch.data() + 2);
+        QVERIFY(Column("SELECT body FROM uploads").toByteArray().endsWith(QByteArray::fromHex(kVideo.toLatin1()) + stretch));
+        QTRY_VERIFY(!service.rows("SELECT path FROM hits WHERE method = 'POST'").isEmpty());
+        QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 1);
+
+        qunsetenv("LUMORA_SERVICE");
+        qunsetenv("LUMORA_DELIVERY");
+    }
+};
+
+QTEST_MAIN(TestPlayerPage)
+#include "tst_playerpage.moc"
