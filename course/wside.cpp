@@ -5,6 +5,8 @@
 #include "course/scourse.h"
 #include "course/scourses.h"
 #include "download/sdownloads.h"
+#include "player/wmain.h"
+#include "settings/ssettings.h"
 #include "store/settings.h"
 
 #include <QLabel>
@@ -49,10 +51,14 @@ WSide::WSide(Win *win) : QFrame(win), win(win)
 
     downloads = new SDownloads(this);
     AddPane(downloads);
-    connect(courses, &SCourses::DownloadsRequested, this, [this] { ShowPane(downloads); });
+    connect(courses, &SCourses::DownloadsRequested, this, [this] { ShowFromList(downloads); });
     connect(downloads->BackButton(), &QPushButton::clicked, this, &WSide::ShowList);
-    if (gSettings)
-        downloads->SetSchedule(gSettings->dlfrom, gSettings->dltill);
+
+    // The settings pane hands the night window to the downloads pane, already while it is built.
+    settings = new SSettings(this, [this](int from, int till) { downloads->SetSchedule(from, till); });
+    AddPane(settings);
+    connect(courses, &SCourses::SettingsRequested, this, [this] { ShowFromList(settings); });
+    connect(settings->BackButton(), &QPushButton::clicked, this, &WSide::ShowList);
 }
 
 void WSide::AddPane(QWidget *pane)
@@ -82,6 +88,15 @@ void WSide::ShowPane(QWidget *pane)
 {
     HideAll();
     pane->show();
+}
+
+void WSide::ShowFromList(QWidget *pane)
+{
+    if (WMain *main = win ? win->Main() : nullptr) {
+        main->ShowLogo();
+        main->SetSidebarIcon(true);
+    }
+    ShowPane(pane);
 }
 
 void WSide::ShowCourse(const QDir &folder, const QJsonObject &info, const QJsonArray &data, const QJsonObject &account)

@@ -8,6 +8,7 @@ class QVBoxLayout;
 class SCourse;
 class SCourses;
 class SDownloads;
+class SSettings;
 class Win;
 
 // The side bar: one pane at a time (course list, downloads, settings, course content), and a welcome
@@ -28,6 +29,7 @@ public:
     SCourses *Courses() const { return courses; }
     SCourse *CoursePane() const { return coursePane; }
     SDownloads *Downloads() const { return downloads; }
+    SSettings *SettingsPane() const { return settings; }
     QWidget *Welcome() const { return welcome; }
 
 signals:
@@ -35,12 +37,15 @@ signals:
 
 private:
     void HideAll();
+    // A pane opened from the course list's head: the main area goes back to its resting page first.
+    void ShowFromList(QWidget *pane);
 
     Win *win;
     QVBoxLayout *layout;
     SCourses *courses;
     SCourse *coursePane;
     SDownloads *downloads;
+    SSettings *settings;
     QWidget *welcome;
     QList<QWidget *> panes;
 };

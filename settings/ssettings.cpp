@@ -1,0 +1,322 @@
+#include "settings/ssettings.h"
+
+#include "app/bbutton.h"
+#include "app/brand.h"
+#include "app/platform.h"
+#include "app/site.h"
+#include "app/wdialog.h"
+#include "app/wslider.h"
+#include "store/store.h"
+
+#include <QAudioDeviceInfo>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QCoreApplication>
+#include <QFormLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+
+namespace {
+
+const QString kDefaultDevice = QStringLiteral("Default Output Device");
+const QString kOff = QStringLiteral("Off");
+
+QComboBox *NewCombo(const QStringList &items, QWidget *parent)
+{
+    auto *box = new QComboBox(parent);
+    box->addItems(items);
+    box->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+    // The side bar is 350 pixels wide and never scrolls sideways: a long device name must not widen the form.
+    box->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    box->setMinimumContentsLength(6);
+    // Hours, rates and device names read left to right in every interface language.
+    box->setLayoutDirection(Qt::LeftToRight);
+    return box;
+}
+
+// A stored value that names no item leaves the box at its first item.
+void SelectText(QComboBox *box, const QString &text)
+{
+    const int index = box->findText(text);
+    if (index >= 0)
+        box->setCurrentIndex(index);
+}
+
+}  // namespace
+
+SSettings::SSettings(QWidget *parent, const std::function<void(int, int)> &schedule) : WPane(tr("Settings"), parent)
+{
+    if (schedule)
+        connect(this, &SSettings::Schedule, this, schedule);
+    helpButton = new BButton(QStringLiteral("help"), tr("Settings Help"), 18, 30);
+    AddHeadButton(helpButton);
+    connect(helpButton, &QPushButton::clicked, this,
+            [] { Platform::OpenUrl(SiteUrl(QStringLiteral("/player/help/setting"))); });
+
+    auto *form = new QFormLayout(Body());
+    form->setContentsMargins(15, 15, 15, 15);
+    form->setHorizontalSpacing(15);
+    form->setVerticalSpacing(10);
+    form->setLabelAlignment(Qt::AlignLeft);
+    form->setFormAlignment(Qt::AlignLeft);
+    // A row too wide for the 350-pixel side bar (long translations) puts its field under its label
+    // instead of being cut off, since the pane never scrolls sideways.
+    form->setRowWrapPolicy(QFormLayout::WrapLongRows);
+    InitGeneral(form);
+    InitNight(form);
+    InitNetwork(form);
+    InitVideo(form);
+    InitAudio(form);
+    InitActions(form);
+}
+
+QStringList SSettings::OutputDevices()
+{
+    QStringList names;
+    for (const QAudioDeviceInfo &info : QAudioDeviceInfo::availableDevices(QAudio::AudioOutput))
+        if (info.realm() == QLatin1String("default"))
+            names << info.deviceName();
+    return names;
+}
+
+QCheckBox *SSettings::CheckBox(const QString &key) const
+{
+    for (const auto &check : checks)
+        if (check.first == key)
+            return check.second;
+    return nullptr;
+}
+
+void SSettings::AddSection(QFormLayout *form, const QString &title, bool first)
+{
+    auto *label = new QLabel(title, Body());
+    label->setObjectName(QStringLiteral("sect"));
+    label->setContentsMargins(0, first ? 0 : 15, 0, 5);
+    form->addRow(label);
+}
+
+QCheckBox *SSettings::AddCheck(QFormLayout *form, const QString &label, const QString &key, bool Settings::*field)
+{
+    auto *box = new QCheckBox(label, Body());
+    box->setChecked(gSettings->*field);
+    connect(box, &QCheckBox::clicked, this, [key, field](bool on) {
+        gSettings->*field = on;
+        gSettings->SaveInt(key, on ? 1 : 0);
+    });
+    form->addRow(box);
+    checks.append({key, box});
+    return box;
+}
+
+QComboBox *SSettings::AddCombo(QFormLayout *form, const QString &label, const QStringList &items,
+                               const QString &current)
+{
+    QComboBox *box = NewCombo(items, Body());
+    SelectText(box, current);
+    form->addRow(label, box);
+    return box;
+}
+
+void SSettings::InitGeneral(QFormLayout *form)
+{
+    AddSection(form, tr("General Settings"), true);
+    language = AddCombo(form, tr("Language"), QString::fromUtf8(Brand::languageList).split(QLatin1Char('&')),
+                        gSettings->plang);
+    // activated, not currentTextChanged: picking the item already chosen must stay silent, while picking
+    // the shown first item over a stored name that is not in the list is a real choice.
+    connect(language, QOverload<int>::of(&QComboBox::activated), this,
+            [this](int index) { OnLanguage(language->itemText(index)); });
+    AddCheck(form, tr("Continue Playback"), QStringLiteral("pcont"), &Settings::pcont);
+    AddCheck(form, tr("Pause on Focus Lost"), QStringLiteral("ppause"), &Settings::ppause);
+}
+
+void SSettings::InitNight(QFormLayout *form)
+{
+    AddSection(form, tr("Night Download"));
+    QStringList hours{kOff};
+    for (int h = 0; h < 24; ++h)
+        hours << QString::number(h);
+    from = AddCombo(form, tr("From"), hours, kOff);
+    till = AddCombo(form, tr("Till"), {kOff}, kOff);
+    till->setEnabled(false);
+    auto *note = new QLabel(QStringLiteral("<div>") + tr("Dl Warn.") + QStringLiteral("</div>"), Body());
+    note->setWordWrap(true);
+    form->addRow(note);
+    connect(from, &QComboBox::currentTextChanged, this, &SSettings::OnFrom);
+    connect(till, &QComboBox::currentTextChanged, this, &SSettings::OnTill);
+
+    // The one control that acts while being built: the stored window is checked and handed on now.
+    const int index = gSettings->dlfrom < 0 ? -1 : from->findText(QString::number(gSettings->dlfrom));
+    if (index > 0) {
+        from->setCurrentIndex(index);
+    } else {
+        startHour = -1;
+        emit Schedule(-1, 0);
+    }
+}
+
+void SSettings::InitNetwork(QFormLayout *form)
+{
+    AddSection(form, tr("Network Settings"));
+    bufferLabel = new QLabel(Body());
+    bufferLabel->setFixedWidth(70);
+    buffer = new WSlider(1, 99, gSettings->pcache, Body());
+    ShowBuffer(buffer->value());
+    form->addRow(bufferLabel, buffer);
+    connect(buffer, &QSlider::valueChanged, this, &SSettings::ShowBuffer);
+    // Only a released handle counts: the label follows every step, the store sees the final value once.
+    connect(buffer, &QSlider::sliderReleased, this, [this] {
+        gSettings->pcache = buffer->value();
+        gSettings->SaveInt(QStringLiteral("pcache"), gSettings->pcache);
+    });
+    AddCheck(form, tr("Download Low Complexity File"), QStringLiteral("vlow"), &Settings::vlow);
+}
+
+void SSettings::InitVideo(QFormLayout *form)
+{
+    AddSection(form, tr("Video Settings"));
+    AddCheck(form, tr("Render Video Using GPU"), QStringLiteral("vgpu"), &Settings::vgpu);
+
+    auto *group = new QGroupBox(Body());
+    group->setFlat(true);
+    auto *row = new QHBoxLayout(group);
+    row->setContentsMargins(0, 0, 0, 0);
+    row->setSpacing(25);
+    const QString names[3] = {tr("High"), tr("Medium"), tr("Low")};
+    for (int quality = 1; quality <= 3; ++quality) {
+        auto *button = new QRadioButton(names[quality - 1], group);
+        button->setChecked(gSettings->vquality == quality);
+        connect(button, &QRadioButton::clicked, this, [quality](bool checked) {
+            if (!checked)
+                return;
+            gSettings->vquality = quality;
+            gSettings->SaveInt(QStringLiteral("vquality"), quality);
+        });
+        row->addWidget(button);
+        qualities[quality - 1] = button;
+    }
+    row->addStretch();
+    form->addRow(tr("Quality"), group);
+}
+
+void SSettings::InitAudio(QFormLayout *form)
+{
+    AddSection(form, tr("Audio Settings"));
+
+    device = AddCombo(form, tr("Device"), QStringList{kDefaultDevice} + OutputDevices(), gSettings->adevice);
+    connect(device, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        const QString name = device->itemText(index);
+        if (name == gSettings->adevice)
+            return;
+        gSettings->adevice = name;
+        gSettings->SaveText(QStringLiteral("adevice"), name.toUtf8());
+    });
+
+    sampleType = AddCombo(form, tr("Sample Type"),
+                          {QStringLiteral("Auto"), QStringLiteral("Float"), QStringLiteral("Int16"),
+                           QStringLiteral("Int32"), QStringLiteral("UInt8")},
+                          gSettings->asample);
+    connect(sampleType, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        const QString type = sampleType->itemText(index);
+        if (type == gSettings->asample)
+            return;
+        gSettings->asample = type;
+        gSettings->SaveText(QStringLiteral("asample"), type.toUtf8());
+    });
+
+    QStringList rates{QStringLiteral("Auto")};
+    for (int rate : {48000, 44100, 32000, 24000, 22050, 16000, 12000, 11025, 8000})
+        rates << QString::number(rate);
+    sampleRate = AddCombo(form, tr("Sample Rate"), rates,
+                          gSettings->arate == 0 ? QStringLiteral("Auto") : QString::number(gSettings->arate));
+    connect(sampleRate, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
+        const int rate = index == 0 ? 0 : sampleRate->itemText(index).toInt();
+        if (rate == gSettings->arate)
+            return;
+        gSettings->arate = rate;
+        gSettings->SaveInt(QStringLiteral("arate"), rate);
+    });
+
+    AddCheck(form, tr("Mono Audio"), QStringLiteral("amono"), &Settings::amono);
+    AddCheck(form, tr("Amplify Audio"), QStringLiteral("aamp"), &Settings::aamp);
+}
+
+void SSettings::InitActions(QFormLayout *form)
+{
+    reset = new QPushButton(tr("Reset Database"), Body());
+    reset->setObjectName(QStringLiteral("reset"));
+    reset->setFlat(true);
+    reset->setCursor(Qt::PointingHandCursor);
+    form->addRow(reset);
+    connect(reset, &QPushButton::clicked, this, &SSettings::OnReset);
+}
+
+void SSettings::OnLanguage(const QString &name)
+{
+    if (name == gSettings->plang)
+        return;
+    gSettings->SetLanguage(name);
+    auto *dialog = new WDialog(this);
+    dialog->AddButton(tr("Later"));
+    dialog->AddButton(tr("Restart"), [] {
+        // Without a new instance quitting would just close the program; it stays open instead.
+        if (Platform::StartDetached())
+            QCoreApplication::quit();
+    });
+    dialog->ShowMessage(tr("Language Change Restart."), true);
+}
+
+void SSettings::OnFrom(const QString &text)
+{
+    if (text == kOff) {
+        gSettings->dlfrom = -1;
+        gSettings->SaveInt(QStringLiteral("dlfrom"), -1);
+        till->setEnabled(false);  // keeps its hours and selection for when the window comes back
+        startHour = -1;
+        emit Schedule(-1, 0);
+        return;
+    }
+    const int hour = text.toInt();
+    gSettings->dlfrom = hour;
+    gSettings->SaveInt(QStringLiteral("dlfrom"), hour);
+    till->setEnabled(true);
+    const QSignalBlocker blocker(till);
+    till->clear();
+    for (int h = hour + 1; h <= 24; ++h)
+        till->addItem(QString::number(h));
+    // A stored end that the list cannot show (below the start, or past midnight) becomes the nearest it can.
+    const int end = qMin(qMax(gSettings->dltill, hour + 1), 24);
+    gSettings->dltill = end;
+    gSettings->SaveInt(QStringLiteral("dltill"), end);
+    SelectText(till, QString::number(end));
+    startHour = hour;
+    emit Schedule(hour, end);
+}
+
+void SSettings::OnTill(const QString &text)
+{
+    bool ok = false;
+    const int hour = text.toInt(&ok);
+    if (!ok)
+        return;
+    gSettings->dltill = hour;
+    gSettings->SaveInt(QStringLiteral("dltill"), hour);
+    emit Schedule(startHour, hour);
+}
+
+void SSettings::OnReset()
+{
+    auto *dialog = new WDialog(this);
+    dialog->AddButton(tr("Cancel"));
+    dialog->AddButton(QStringLiteral("Reset DB"), [] { ResetStore(); });
+    dialog->ShowMessage(tr("Reset Database?"), true);
+}
+
+void SSettings::ShowBuffer(int megabytes)
+{
+    bufferLabel->setText(tr("Buffer") + QLatin1Char(' ') + QString::number(megabytes) + QStringLiteral("MB"));
+}

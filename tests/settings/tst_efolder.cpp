@@ -1,0 +1,83 @@
+#include "settings/efolder.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFileDialog>
+#include <QTimer>
+#include <QtTest>
+#include <functional>
+
+namespace {
+
+// Waits for the folder chooser that a release opens and hands it to act, which accepts or rejects it.
+void OnChooser(std::function<void(QFileDialog *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *chooser = qobject_cast<QFileDialog *>(w); chooser && chooser->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(chooser);
+                return;
+            }
+    });
+    poll->start(20);
+}
+
+}  // namespace
+
+class TestEFolder : public QObject {
+    Q_OBJECT
+private slots:
+    void pickedFolderBecomesTheText();
+    void cancelChangesNothing();
+};
+
+void TestEFolder::pickedFolderBecomesTheText()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("start/picked"));
+    const QString start = root.filePath("start");
+    const QString picked = root.filePath("start/picked");
+    EFolder edit;
+    edit.setText(start);
+    edit.show();
+
+    QString title;
+    QString shownFolder;
+    bool directoriesOnly = false;
+    OnChooser([&](QFileDialog *chooser) {
+        title = chooser->windowTitle();
+        shownFolder = chooser->directory().absolutePath();
+        directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
+                          chooser->fileMode() != QFileDialog::AnyFile && chooser->fileMode() != QFileDialog::ExistingFile &&
+                          chooser->fileMode() != QFileDialog::ExistingFiles;
+        chooser->selectFile(picked);
+        static_cast<QDialog *>(chooser)->accept();
+    });
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    QCOMPARE(title, QString("Select Folder"));
+    QCOMPARE(shownFolder, QDir(start).absolutePath());
+    QVERIFY(directoriesOnly);
+    QCOMPARE(QDir(edit.text()).absolutePath(), QDir(picked).absolutePath());
+}
+
+void TestEFolder::cancelChangesNothing()
+{
+    QTemporaryDir root;
+    EFolder edit;
+    edit.setText(root.path());
+    edit.show();
+    bool opened = false;
+    OnChooser([&](QFileDialog *chooser) {
+        opened = true;
+        chooser->reject();
+    });
+    QTest::mouseClick(&edit, Qt::LeftButton);
+    QVERIFY(opened);
+    QCOMPARE(edit.text(), root.path());
+}
+
+QTEST_MAIN(TestEFolder)
+#include "tst_efolder.moc"

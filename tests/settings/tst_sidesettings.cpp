@@ -1,0 +1,104 @@
+#include "app/bbutton.h"
+#include "app/win.h"
+#include "course/library.h"
+#include "course/scourses.h"
+#include "course/wside.h"
+#include "download/sdownloads.h"
+#include "player/wmain.h"
+#include "settings/ssettings.h"
+#include "store/settings.h"
+#include "tests/common/tempstore.h"
+#include "settingsprobe.h"
+
+#include <QComboBox>
+#include <QtTest>
+#include <memory>
+
+class TestSideSettings : public QObject {
+    Q_OBJECT
+private slots:
+    void init()
+    {
+        store = std::make_unique<TempStore>();
+        QVERIFY(store->Open());
+        gSettings->pratea = true;
+        qputenv("LUMORA_SERVICE", "http://127.0.0.1:9/");
+    }
+    void cleanup()
+    {
+        store.reset();
+        qunsetenv("LUMORA_SERVICE");
+    }
+    void settingsButtonOpensThePaneAndBackReturns();
+    void paneIsBuiltOnceWithTheStoredWindow();
+    void nightWindowReachesTheDownloadsPane();
+
+private:
+    std::unique_ptr<TempStore> store;
+};
+
+void TestSideSettings::settingsButtonOpensThePaneAndBackReturns()
+{
+    QTemporaryDir folder;
+    QCOMPARE(Library::AddCourse("lumora://course/0123456789abcdef01234567/89abcdef0123456789abcdef", folder.path()),
+             Library::Result::Added);
+    Win win;
+    WSide *side = win.Side();
+    side->ShowList();
+    SSettings *pane = side->SettingsPane();
+    QVERIFY(pane);
+    QVERIFY(side->Courses()->isVisible());
+    QVERIFY(!pane->isVisible());
+
+    QTest::mouseClick(side->Courses()->SettingsButton(), Qt::LeftButton);
+    QVERIFY(pane->isVisible());
+    QVERIFY(!side->Courses()->isVisible());
+    QCOMPARE(pane->Title(), QString("Settings"));
+    QVERIFY(pane->BackButton()->isVisible());
+
+    QTest::mouseClick(pane->BackButton(), Qt::LeftButton);
+    QVERIFY(!pane->isVisible());
+    QVERIFY(side->Courses()->isVisible());
+}
+
+void TestSideSettings::paneIsBuiltOnceWithTheStoredWindow()
+{
+    gSettings->dlfrom = 22;
+    gSettings->SaveInt("dlfrom", 22);
+    gSettings->dltill = 5;
+    gSettings->SaveInt("dltill", 5);
+    Win win;
+    SSettings *pane = win.Side()->SettingsPane();
+    QCOMPARE(win.Side()->findChildren<SSettings *>().size(), 1);
+    QCOMPARE(pane->FromBox()->currentText(), QString("22"));
+    QCOMPARE(pane->TillBox()->currentText(), QString("23"));
+    QCOMPARE(gSettings->dltill, 23);
+}
+
+void TestSideSettings::nightWindowReachesTheDownloadsPane()
+{
+    gSettings->dlfrom = 22;
+    gSettings->SaveInt("dlfrom", 22);
+    gSettings->dltill = 5;
+    gSettings->SaveInt("dltill", 5);
+    Win win;
+    SSettings *pane = win.Side()->SettingsPane();
+    SDownloads *downloads = win.Side()->Downloads();
+    // Told once while the side bar was built, with the window the form shows.
+    QCOMPARE(downloads->From(), 22);
+    QCOMPARE(downloads->Till(), 23);
+
+    win.Side()->Courses()->SettingsButton()->click();
+    QVERIFY(pane->isVisible());
+    QVERIFY(settingsprobe::Choose(pane->TillBox(), "24"));
+    QCOMPARE(downloads->Till(), 24);
+    QVERIFY(settingsprobe::Choose(pane->FromBox(), "3"));
+    QCOMPARE(downloads->From(), 3);
+    QCOMPARE(downloads->Till(), 24);
+    QVERIFY(settingsprobe::Choose(pane->FromBox(), "Off"));
+    QCOMPARE(downloads->From(), -1);
+    QVERIFY(downloads->OffNotice()->isVisibleTo(downloads));
+}
+
+QTEST_MAIN(TestSideSettings)
+#include "tst_sidesettings.moc"
