@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFileDialog>
+#include <QLineEdit>
 #include <QTimer>
 #include <QtTest>
 #include <functional>
@@ -53,7 +54,10 @@ void TestEFolder::pickedFolderBecomesTheText()
         directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
                           chooser->fileMode() != QFileDialog::AnyFile && chooser->fileMode() != QFileDialog::ExistingFile &&
                           chooser->fileMode() != QFileDialog::ExistingFiles;
-        chooser->selectFile(picked);
+        // Going into the folder and accepting picks it, as the chooser's own "Choose" does.
+        chooser->setDirectory(picked);
+        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->clear();
         static_cast<QDialog *>(chooser)->accept();
     });
     QTest::mouseClick(&edit, Qt::LeftButton);

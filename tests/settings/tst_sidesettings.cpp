@@ -11,6 +11,7 @@
 #include "settingsprobe.h"
 
 #include <QComboBox>
+#include <QLabel>
 #include <QtTest>
 #include <memory>
 
