@@ -97,9 +97,12 @@ void SDownloader::Open(qint64 id, const QString &templateAddress, const QString 
     entry = id;
     address = templateAddress;
     code = -1;
+    writeError = 0;
     entrySize = size;
     file.setFileName(filePath);
-    if (!file.open(QIODevice::ReadWrite)) {
+    // Unbuffered: every arrival reaches the disk at once, and a failed write leaves no bytes in a buffer
+    // that the position would already count.
+    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         const int detail = file.error();
         file.close();
         emit Report(entry, 0.0, 2, detail);
@@ -205,8 +208,11 @@ void SDownloader::OnData(QNetworkReply *answer)
     const bool overflow = data.size() > room;
     if (overflow)
         data.truncate(int(qMax<qint64>(room, 0)));
-    if (file.write(data) != data.size() || !file.flush()) {
+    if (file.write(data) != data.size()) {
         code = 3;
+        writeError = file.error();
+        // The next request asks for what is really on disk.
+        file.seek(file.size());
         answer->abort();
         return;
     }
@@ -271,7 +277,8 @@ void SDownloader::Finish()
         return;
     active = false;
     const double fraction = Fraction();
-    const int detail = file.error();
+    // The repositioning after a failed write clears the file's error; the report still names it.
+    const int detail = file.error() != QFileDevice::NoError ? int(file.error()) : writeError;
     file.close();
     emit Report(entry, fraction, code, detail);
     busy = false;

@@ -67,6 +67,7 @@ private:
     qint64 entrySize = 0;
     qint64 expected = 0;
     int code = -1;
+    int writeError = 0;
     bool active = false;  // a file is open and its end report is still due
     QString address;
     QFile file;

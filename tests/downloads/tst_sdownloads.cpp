@@ -22,7 +22,9 @@
 #include <QTimer>
 #include <QTranslator>
 #include <QtTest>
+#include <csignal>
 #include <memory>
+#include <sys/resource.h>
 
 Q_DECLARE_METATYPE(FaultHost::Answer)
 
@@ -106,6 +108,7 @@ private slots:
     void completeFileIsRemovedWithoutRequest();
     void failuresWithoutStatusRetryAlternatingScheme();
     void openFailureShowsOnRow();
+    void writeFailureShowsWhenStopped();
     void duplicateAddChangesNothing();
     void deleteButtonStopsAndMovesOn();
     void scheduleOffStopsAndKeepsPartial();
@@ -511,6 +514,39 @@ void TestSDownloads::openFailureShowsOnRow()
     QVERIFY(row->ErrorIcon()->toolTip().endsWith(" occurred while opening the file."));
     QVERIFY(!pane->ResetButton()->isHidden());
     QCOMPARE(host->Requests().size(), 0);
+}
+
+void TestSDownloads::writeFailureShowsWhenStopped()
+{
+    // Files of this process may not grow past 100000 bytes (the store stays far below): the write that
+    // crosses the limit stores only part of what arrived. The transfer is retried like a network failure
+    // from what is really on disk, and the write error is what the row shows once the queue stops.
+    constexpr qint64 kLimit = 100000;
+    std::signal(SIGXFSZ, SIG_IGN);
+    rlimit old{};
+    QCOMPARE(getrlimit(RLIMIT_FSIZE, &old), 0);
+    rlimit limited = old;
+    limited.rlim_cur = kLimit;
+    QCOMPARE(setrlimit(RLIMIT_FSIZE, &limited), 0);
+    struct Restore {
+        rlimit old;
+        ~Restore() { setrlimit(RLIMIT_FSIZE, &old); }
+    } restore{old};
+
+    InsertEntry(kMid1, "First");
+    MakePane();
+    pane->Worker()->SetIdleTimeout(300);  // the HTTPS retry in between finds no TLS here
+    OpenWindow();
+    QTRY_VERIFY(host->Requests().size() >= 2);
+    QCOMPARE(host->Requests().at(1).Value("r"), qint64(2));
+    QCOMPARE(host->Requests().at(1).Value("bytes"), kLimit);
+    WDownload *row = pane->Rows().at(0);
+    QCOMPARE(row->Error(), 0);
+    pane->SetPaused(true);
+    QTRY_COMPARE(row->Error(), 3);
+    QCOMPARE(row->ErrorIcon()->toolTip(), QStringLiteral("Error %1 occurred while writing the file.").arg(int(QFile::WriteError)));
+    QVERIFY(!pane->ResetButton()->isHidden());
+    QCOMPARE(OnDisk(kMid1), content.left(int(kLimit)));
 }
 
 void TestSDownloads::duplicateAddChangesNothing()
