@@ -70,7 +70,7 @@ private:
     int writeError = 0;
     bool active = false;  // a file is open and its end report is still due
     QString address;
-    QFile file;
+    QFile file{this};  // a child, so it moves to the worker's thread with the object
     QNetworkAccessManager *manager = nullptr;
     QNetworkReply *reply = nullptr;
     QTimer *pause = nullptr;

@@ -108,6 +108,7 @@ private slots:
     void completeFileIsRemovedWithoutRequest();
     void failuresWithoutStatusRetryAlternatingScheme();
     void openFailureShowsOnRow();
+    void answerFromWrongOffsetIsRefused();
     void writeFailureShowsWhenStopped();
     void duplicateAddChangesNothing();
     void deleteButtonStopsAndMovesOn();
@@ -547,6 +548,22 @@ void TestSDownloads::writeFailureShowsWhenStopped()
     QCOMPARE(row->ErrorIcon()->toolTip(), QStringLiteral("Error %1 occurred while writing the file.").arg(int(QFile::WriteError)));
     QVERIFY(!pane->ResetButton()->isHidden());
     QCOMPARE(OnDisk(kMid1), content.left(int(kLimit)));
+}
+
+void TestSDownloads::answerFromWrongOffsetIsRefused()
+{
+    // A host that ignores "bytes" and sends the whole file again: appending it would corrupt the file,
+    // so the answer is dropped and retried.
+    WriteFile(kMid1, content.left(4000));
+    host->SetScript({FaultHost::Answer::FromStart()});
+    InsertEntry(kMid1, "First");
+    MakePane();
+    pane->Worker()->SetIdleTimeout(300);  // the HTTPS retry in between finds no TLS here
+    OpenWindow();
+    QTRY_VERIFY(pane->Rows().isEmpty());
+    QCOMPARE(Values("bytes"), (QVector<qint64>{4000, 4000}));
+    QCOMPARE(Values("r"), (QVector<qint64>{0, 2}));
+    QCOMPARE(OnDisk(kMid1), content);
 }
 
 void TestSDownloads::duplicateAddChangesNothing()
