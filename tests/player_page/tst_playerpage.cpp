@@ -13,6 +13,7 @@
 #include "player/mvideo.h"
 #include "player/player.h"
 #include "player/wfoot.h"
+#include "player/whead.h"
 #include "player/wmain.h"
 #include "store/settings.h"
 #include "tests/common/mediafixture.h"
@@ -227,7 +228,9 @@ private slots:
         QTest::mouseClick(page->Foot()->PlayButton(), Qt::LeftButton);
         QVERIFY(!win.Playing());
         QTRY_VERIFY(!decoder->Output().Playing());
-        QTest::qWait(300);
+        // Paused, the bars stay however long nothing happens.
+        QTest::qWait(3500);
+        QVERIFY(page->Foot()->isVisible() && page->Head()->isVisible());
         const int lastBeforeSeek = decoder->lastSecond;
         const AVFrame *paused = surface->Frame();
         QVERIFY(paused);

@@ -3,6 +3,7 @@
 #include "colourbars.h"
 #include "player/mvideoc.h"
 #include "player/mvideog.h"
+#include "player/wmain.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
 
@@ -175,6 +176,36 @@ private slots:
         const QImage shown = Show(surface.get(), std::move(frame), QSize(260, 192));
         QString why;
         QVERIFY2(ShowsQuadrants(shown, 24, &why), qPrintable(why));
+    }
+
+    void pageShowsTheGpuSurface_data()
+    {
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("GPU") << true;
+        QTest::newRow("CPU") << false;
+    }
+    void pageShowsTheGpuSurface()
+    {
+        QFETCH(bool, gpu);
+        gSettings->vgpu = gpu;
+        WMain page;
+        page.resize(640, 480);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        page.OpenMedia(nullptr);
+        page.OnStarted(nullptr, 130, 96);
+        QCOMPARE(bool(dynamic_cast<MVideoG *>(page.Surface())), gpu);
+        page.OnPaint((gpu ? PaddedYuv(130, 96, 30) : PaddedRgb(130, 96, 30)).release());
+        const QRect area = WMain::VideoRect(640, 480, 130, 96);
+        QCOMPARE(page.Surface()->Widget()->geometry(), area);
+        for (int tick = 0; tick < 3; ++tick)  // the bars go, so nothing covers the picture
+            page.ShowControls(false);
+        QApplication::processEvents();
+        const QImage shown = page.grab(area).toImage();
+        QString why;
+        QVERIFY2(ShowsQuadrants(shown, 24, &why), qPrintable(why));
+        // Outside the picture the page stays black.
+        QCOMPARE(page.grab(QRect(0, 0, 640, area.top())).toImage().pixelColor(320, 2), QColor(Qt::black));
     }
 
     void startDropsThePictureAndHides()
