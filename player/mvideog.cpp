@@ -26,9 +26,10 @@ MVideoG::MVideoG(int quality, QWidget *parent) : QOpenGLWidget(parent), quality(
 
 MVideoG::~MVideoG()
 {
-    if (!textures[0] || !context())
+    if (!program || !context())
         return;
     makeCurrent();
+    program.reset();
     glDeleteTextures(3, textures);
     doneCurrent();
 }
@@ -68,12 +69,13 @@ void MVideoG::initializeGL()
 {
     initializeOpenGLFunctions();
     glEnable(GL_DEPTH_TEST);
-    programReady = program.addShaderFromSourceCode(QOpenGLShader::Vertex, QString::fromLatin1(vertexProgram)) &&
-                   program.addShaderFromSourceCode(QOpenGLShader::Fragment,
-                                                   FragmentProgram(context()->isOpenGLES(), quality));
-    program.bindAttributeLocation("vIn", 0);
-    program.bindAttributeLocation("tIn", 1);
-    programReady = programReady && program.link() && program.bind();
+    program = std::make_unique<QOpenGLShaderProgram>();
+    programReady = program->addShaderFromSourceCode(QOpenGLShader::Vertex, QString::fromLatin1(vertexProgram)) &&
+                   program->addShaderFromSourceCode(QOpenGLShader::Fragment,
+                                                    FragmentProgram(context()->isOpenGLES(), quality));
+    program->bindAttributeLocation("vIn", 0);
+    program->bindAttributeLocation("tIn", 1);
+    programReady = programReady && program->link() && program->bind();
 
     glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 0, kVertices);
     glEnableVertexAttribArray(0);
@@ -90,9 +92,9 @@ void MVideoG::initializeGL()
         glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
     }
     if (programReady) {
-        program.setUniformValue("tY", 0);
-        program.setUniformValue("tU", 1);
-        program.setUniformValue("tV", 2);
+        program->setUniformValue("tY", 0);
+        program->setUniformValue("tU", 1);
+        program->setUniformValue("tV", 2);
     }
     glClearColor(0, 0, 0, 0);
 }
@@ -119,7 +121,7 @@ void MVideoG::paintGL()
     if (!frame || !programReady || frame->width <= 0 || frame->height <= 0 ||
         (frame->format != AV_PIX_FMT_YUV420P && frame->format != AV_PIX_FMT_YUVJ420P))
         return;
-    program.bind();
+    program->bind();
     // Rows are addressed by the line size; the first pixel of a row may sit at any byte.
     glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
     Upload(0, frame->width, frame->height);

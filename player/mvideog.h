@@ -4,6 +4,7 @@
 #include <QOpenGLFunctions>
 #include <QOpenGLShaderProgram>
 #include <QOpenGLWidget>
+#include <memory>
 
 // The GPU surface: uploads the three planes of an 8-bit YUV 4:2:0 frame as luminance textures with the
 // decoder's own line sizes and converts to RGB in a fragment program; the picture fills the widget.
@@ -36,7 +37,7 @@ private:
     void Upload(int plane, int width, int height);
 
     int quality;
-    QOpenGLShaderProgram program;
+    std::unique_ptr<QOpenGLShaderProgram> program;  // made and freed with the context current
     GLuint textures[3] = {0, 0, 0};
     bool programReady = false;
 };

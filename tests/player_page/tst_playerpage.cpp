@@ -213,6 +213,12 @@ private slots:
         QVERIFY(surface->Widget()->isVisible());
         const QRect area = surface->Widget()->geometry();
         QCOMPARE(area, WMain::VideoRect(page->width(), page->height(), 960, 540));
+        // The engine scales to the page's size, so at a device pixel ratio of 1 the picture is drawn as it is.
+        QCOMPARE(page->devicePixelRatioF(), 1.0);
+        QVERIFY2(std::abs(surface->Frame()->width - area.width()) <= 1 &&
+                     std::abs(surface->Frame()->height - area.height()) <= 1,
+                 qPrintable(QStringLiteral("%1x%2 on %3x%4").arg(surface->Frame()->width).arg(surface->Frame()->height)
+                                .arg(area.width()).arg(area.height())));
         // Three seconds without activity while playing hid the bars; moving the mouse brings them back.
         QVERIFY(!page->Foot()->isVisible());
         QHoverEvent hover(QEvent::HoverMove, QPointF(300, 300), QPointF(290, 300));

@@ -83,7 +83,7 @@ class TestSurfaces : public QObject {
 
     TempStore store;
     QTemporaryDir dir;
-    QString bars8, bars10;
+    QString bars8, bars10, barsFull;
 
     // Shows a surface as a window of its own with the frame and returns what it painted.
     QImage Show(MVideo *surface, av::Frame frame, const QSize &size)
@@ -109,6 +109,8 @@ private slots:
         QVERIFY2(colourbars::Make(bars8, QStringLiteral("yuv420p"), &error), qPrintable(error));
         bars10 = dir.filePath(QStringLiteral("b10b10b10b10b10b10b10b10.nolt"));
         QVERIFY2(colourbars::Make(bars10, QStringLiteral("yuv420p10le"), &error), qPrintable(error));
+        barsFull = dir.filePath(QStringLiteral("f0f0f0f0f0f0f0f0f0f0f0f0.nolt"));
+        QVERIFY2(colourbars::Make(barsFull, QStringLiteral("yuvj420p"), &error), qPrintable(error));
     }
 
     void openGLIsThere()
@@ -127,18 +129,20 @@ private slots:
     void barsOnBothSurfaces_data()
     {
         QTest::addColumn<bool>("gpu");
-        QTest::addColumn<bool>("tenBit");
-        QTest::newRow("CPU surface") << false << false;
-        QTest::newRow("GPU surface") << true << false;
-        QTest::newRow("GPU surface, 10-bit stream") << true << true;
-        QTest::newRow("CPU surface, 10-bit stream") << false << true;
+        QTest::addColumn<int>("stream");  // 0: 8-bit, 1: 10-bit, 2: 8-bit full range
+        QTest::newRow("CPU surface") << false << 0;
+        QTest::newRow("GPU surface") << true << 0;
+        QTest::newRow("GPU surface, 10-bit stream") << true << 1;
+        QTest::newRow("CPU surface, 10-bit stream") << false << 1;
+        QTest::newRow("GPU surface, full-range stream") << true << 2;
+        QTest::newRow("CPU surface, full-range stream") << false << 2;
     }
     void barsOnBothSurfaces()
     {
         QFETCH(bool, gpu);
-        QFETCH(bool, tenBit);
+        QFETCH(int, stream);
         gSettings->vgpu = gpu;
-        av::Frame frame = colourbars::Paint(tenBit ? bars10 : bars8);
+        av::Frame frame = colourbars::Paint(stream == 0 ? bars8 : stream == 1 ? bars10 : barsFull);
         QVERIFY(frame);
         QCOMPARE(frame->format, int(gpu ? AV_PIX_FMT_YUV420P : AV_PIX_FMT_RGB32));
         QCOMPARE(frame->width, colourbars::kWidth);
