@@ -26,9 +26,9 @@ namespace {
 struct TrackedFrame {
     AVFrame *frame = av_frame_alloc();
     AVBufferRef *ref = nullptr;
-    TrackedFrame(int width = 64, int height = 36)
+    TrackedFrame(int width = 64, int height = 36, AVPixelFormat format = AV_PIX_FMT_RGB32)
     {
-        frame->format = AV_PIX_FMT_RGB32;
+        frame->format = format;
         frame->width = width;
         frame->height = height;
         av_frame_get_buffer(frame, 0);
@@ -292,6 +292,25 @@ private slots:
         QVERIFY(page.Image()->isVisible());
         page.ShowLogo();
         QVERIFY(!page.Image()->isVisible());
+    }
+
+    void gpuSurfaceWithoutOpenGLShowsNothingAndLives()
+    {
+        // Offscreen there is no OpenGL: the surface stays empty, and nothing else breaks.
+        gSettings->vgpu = true;
+        WMain page;
+        page.resize(320, 240);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto media = Media("vid", QString());
+        page.OpenMedia(media.get());
+        page.OnStarted(media.get(), 64, 36);
+        QVERIFY(dynamic_cast<MVideoG *>(page.Surface()));
+        TrackedFrame frame(64, 36, AV_PIX_FMT_YUV420P);
+        page.OnPaint(frame.frame);
+        QApplication::processEvents();
+        page.grab();
+        page.CloseOverlays();
     }
 
     void controlsHideAfterThreeIdleSeconds()
