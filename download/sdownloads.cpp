@@ -70,7 +70,7 @@ QLabel *SDownloads::MakeNotice(const QString &text)
     notice->setTextFormat(Qt::RichText);
     notice->setWordWrap(true);
     notice->setAlignment(Qt::AlignCenter);
-    notice->setContentsMargins(15, 15, 15, 15);
+    notice->setMargin(15);  // the label's own margin: a style sheet resets contents margins
     notice->setStyleSheet(QStringLiteral("background: #402; border-top: 1px solid #102;"));
     return notice;
 }
