@@ -44,6 +44,11 @@ WSide::WSide(Win *win) : QFrame(win), win(win)
     welcomeLayout->addStretch();
     welcomeLayout->addWidget(message);
     welcomeLayout->addWidget(add);
+    // Language and sound can be set before the first course is added.
+    welcomeSettings = new QPushButton(tr("Settings"), welcome);
+    welcomeSettings->setFlat(true);
+    welcomeSettings->setCursor(Qt::PointingHandCursor);
+    welcomeLayout->addWidget(welcomeSettings, 0, Qt::AlignHCenter);
     welcomeLayout->addStretch();
     layout->addWidget(welcome);
     welcome->hide();
@@ -58,6 +63,7 @@ WSide::WSide(Win *win) : QFrame(win), win(win)
     settings = new SSettings(this, [this](int from, int till) { downloads->SetSchedule(from, till); });
     AddPane(settings);
     connect(courses, &SCourses::SettingsRequested, this, [this] { ShowFromList(settings); });
+    connect(welcomeSettings, &QPushButton::clicked, this, [this] { ShowFromList(settings); });
     connect(settings->BackButton(), &QPushButton::clicked, this, &WSide::ShowList);
 }
 

@@ -4,6 +4,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 
+class QPushButton;
 class QVBoxLayout;
 class SCourse;
 class SCourses;
@@ -31,6 +32,7 @@ public:
     SDownloads *Downloads() const { return downloads; }
     SSettings *SettingsPane() const { return settings; }
     QWidget *Welcome() const { return welcome; }
+    QPushButton *WelcomeSettingsButton() const { return welcomeSettings; }
 
 signals:
     void AddCourseRequested();
@@ -47,5 +49,6 @@ private:
     SDownloads *downloads;
     SSettings *settings;
     QWidget *welcome;
+    QPushButton *welcomeSettings;
     QList<QWidget *> panes;
 };

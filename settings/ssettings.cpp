@@ -163,7 +163,10 @@ void SSettings::InitNetwork(QFormLayout *form)
 {
     AddSection(form, tr("Network Settings"));
     bufferLabel = new QLabel(Body());
-    bufferLabel->setFixedWidth(70);
+    // Fixed, so the slider does not move while the number changes; wide enough for the longest text.
+    bufferLabel->ensurePolished();
+    ShowBuffer(99);
+    bufferLabel->setFixedWidth(qMax(70, bufferLabel->sizeHint().width()));
     buffer = new WSlider(1, 99, gSettings->pcache, Body());
     ShowBuffer(buffer->value());
     form->addRow(bufferLabel, buffer);
@@ -200,6 +203,11 @@ void SSettings::InitVideo(QFormLayout *form)
         qualities[quality - 1] = button;
     }
     row->addStretch();
+    // The form moves a field under its label when the two do not fit side by side, but it leaves the
+    // spacing between them out of that sum; counting it here keeps the buttons from being cut off in
+    // the 350-pixel side bar.
+    group->ensurePolished();
+    group->setMinimumWidth(group->minimumSizeHint().width() + form->horizontalSpacing());
     form->addRow(tr("Quality"), group);
 }
 

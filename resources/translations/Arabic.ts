@@ -489,6 +489,10 @@
         <source>Add Course</source>
         <translation>إضافة دورة</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>الإعدادات</translation>
+    </message>
 </context>
 <context>
     <name>WAddCourse</name>

@@ -484,6 +484,10 @@
         <source>Add Course</source>
         <translation>Add Course</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>Settings</translation>
+    </message>
 </context>
 <context>
     <name>WAddCourse</name>

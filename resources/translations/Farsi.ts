@@ -496,6 +496,10 @@
         <source>Add Course</source>
         <translation>افزودن دوره</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>تنظیمات</translation>
+    </message>
 </context>
 <context>
     <name>WAddCourse</name>

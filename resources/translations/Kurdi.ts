@@ -496,6 +496,10 @@
         <source>Add Course</source>
         <translation>زیادکردنی خول</translation>
     </message>
+    <message>
+        <source>Settings</source>
+        <translation>ڕێکخستنەکان</translation>
+    </message>
 </context>
 <context>
     <name>WAddCourse</name>

@@ -33,6 +33,7 @@ private slots:
     void settingsButtonOpensThePaneAndBackReturns();
     void paneIsBuiltOnceWithTheStoredWindow();
     void nightWindowReachesTheDownloadsPane();
+    void emptyLibraryStillReachesSettings();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -99,6 +100,19 @@ void TestSideSettings::nightWindowReachesTheDownloadsPane()
     QVERIFY(settingsprobe::Choose(pane->FromBox(), "Off"));
     QCOMPARE(downloads->From(), -1);
     QVERIFY(downloads->OffNotice()->isVisibleTo(downloads));
+}
+
+void TestSideSettings::emptyLibraryStillReachesSettings()
+{
+    Win win;
+    WSide *side = win.Side();
+    QVERIFY(side->Welcome()->isVisible());
+    QTest::mouseClick(side->WelcomeSettingsButton(), Qt::LeftButton);
+    QVERIFY(side->SettingsPane()->isVisible());
+    QVERIFY(!side->Welcome()->isVisible());
+    QTest::mouseClick(side->SettingsPane()->BackButton(), Qt::LeftButton);
+    QVERIFY(!side->SettingsPane()->isVisible());
+    QVERIFY(side->Welcome()->isVisible());
 }
 
 QTEST_MAIN(TestSideSettings)

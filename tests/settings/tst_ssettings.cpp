@@ -1,3 +1,5 @@
+#include "app/bbutton.h"
+#include "app/site.h"
 #include "app/stylesheet.h"
 #include "app/wdialog.h"
 #include "app/wslider.h"
@@ -10,6 +12,7 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDesktopServices>
 #include <QFile>
 #include <QFontDatabase>
 #include <QLabel>
@@ -62,6 +65,7 @@ private slots:
     void reselectingTheLanguageDoesNothing();
     void newLanguageIsStoredAndAsksForRestart();
     void cancelledResetChangesNothing();
+    void helpOpensTheSettingsPage();
     void controlsShowTheStoredValues();
     void everyRowWritesItsKey_data();
     void everyRowWritesItsKey();
@@ -122,6 +126,16 @@ void TestSSettings::formFitsTheSideBar()
     QVERIFY2(s->Body()->width() <= s->ScrollArea()->viewport()->width(),
              qPrintable(QString("%1 > %2").arg(s->Body()->width()).arg(s->ScrollArea()->viewport()->width())));
     QCOMPARE(s->DeviceBox()->sizePolicy().horizontalPolicy(), QSizePolicy::Expanding);
+    // Nor is any text squeezed below what it needs.
+    for (QAbstractButton *button : s->Body()->findChildren<QAbstractButton *>())
+        QVERIFY2(button->width() >= button->minimumSizeHint().width(), qPrintable(button->text()));
+    for (QLabel *label : s->Body()->findChildren<QLabel *>())
+        QVERIFY2(label->width() >= label->minimumSizeHint().width(), qPrintable(label->text()));
+    for (int megabytes : {1, 40, 99}) {
+        s->BufferSlider()->setValue(megabytes);
+        const QLabel *label = s->BufferLabel();
+        QVERIFY2(label->width() >= label->sizeHint().width(), qPrintable(label->text()));
+    }
 }
 
 void TestSSettings::nightWindowAtBuild_data()
@@ -351,6 +365,30 @@ void TestSSettings::cancelledResetChangesNothing()
     QCOMPARE(q.value(0).toInt(), 1);
     QCOMPARE(Stored("vgpu"), QByteArray("1"));
     QVERIFY(AllWrites().isEmpty());
+}
+
+// Stands in for the desktop's browser and keeps the addresses it was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl &url) { urls << url; }
+};
+
+void TestSSettings::helpOpensTheSettingsPage()
+{
+    const QString oldBase = siteBase;
+    siteBase = "help.example.org/fa";
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler("https", &browser, "Open");
+    SSettings *s = Build();
+    QVERIFY(s);
+    QCOMPARE(s->HelpButton()->toolTip(), QString("Settings Help"));
+    QTest::mouseClick(s->HelpButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    siteBase = oldBase;
+    QCOMPARE(browser.urls, QList<QUrl>{QUrl("https://help.example.org/fa/player/help/setting")});
 }
 
 void TestSSettings::controlsShowTheStoredValues()
