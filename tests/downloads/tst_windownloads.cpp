@@ -12,6 +12,7 @@
 #include "player/downloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
+#include "player/decoder.h"
 #include "store/settings.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/mediafixture.h"
@@ -54,6 +55,7 @@ private slots:
     void downloadsPaneFromCourseList();
     void playbackTakesTheFileAndGivesItBack_data();
     void playbackTakesTheFileAndGivesItBack();
+    void downloadedItemPlaysFromDisk();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -232,6 +234,33 @@ void TestWinDownloads::playbackTakesTheFileAndGivesItBack()
     QFile file(MediaPath());
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), source);
+}
+
+void TestWinDownloads::downloadedItemPlaysFromDisk()
+{
+    OpenCourse();
+    Downloads()->SetSchedule(0, 24);
+    win->AddDownload(Media(), 0);
+    QTRY_VERIFY(Downloads()->Rows().isEmpty());
+    QCOMPARE(host->Requests().size(), 1);
+
+    // The playback fetcher's hosts are unreachable: only a whole file on disk plays to its end.
+    QSignalSpy started(win->Engine(), &Decoder::Started);
+    QSignalSpy playing(win->Engine(), &Decoder::Playing);
+    QSignalSpy failed(win->Engine(), &Decoder::Error);
+    win->OpenItem(Media());
+    QTRY_COMPARE(started.count(), 1);
+    QCOMPARE(started.at(0).at(1).toInt(), 160);
+    QCOMPARE(started.at(0).at(2).toInt(), 120);
+    auto ended = [&playing] {
+        for (const auto &report : playing)
+            if (report.at(0).toInt() == -2)
+                return true;
+        return false;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(ended(), 60000);
+    QCOMPARE(failed.count(), 0);
+    QCOMPARE(host->Requests().size(), 1);
 }
 
 QTEST_MAIN(TestWinDownloads)
