@@ -13,6 +13,8 @@
 #include "player/mvideo.h"
 #include "player/player.h"
 #include "player/wfoot.h"
+#include "player/wgain.h"
+#include "player/wrate.h"
 #include "player/whead.h"
 #include "player/wmain.h"
 #include "store/settings.h"
@@ -229,6 +231,17 @@ private slots:
         QTRY_VERIFY(page->Foot()->Position()->value() >= 7);
         QCOMPARE(page->Foot()->Position()->maximum(), kSeconds);
         Shoot(win, "player-" + language.toLower() + "-playing.png");
+
+        // Sound reaches the device; volume and rate go to the engine and the settings.
+        QVERIFY(decoder->Output().bytesWritten > 0);
+        page->Foot()->Gain()->Slider()->setValue(30);
+        QCOMPARE(gSettings->pgain, 30);
+        QCOMPARE(double(decoder->gain), 0.3);
+        page->Foot()->Rate()->Slider()->setValue(10);
+        QCOMPARE(double(decoder->rate), 1.5);
+        QCOMPARE(page->Foot()->Rate()->Label()->text(), QStringLiteral("1.5x"));
+        page->Foot()->Rate()->Slider()->setValue(5);
+        QCOMPARE(double(decoder->rate), 1.0);
 
         // Pause: pictures stop, the last one stays.
         QTest::mouseClick(page->Foot()->PlayButton(), Qt::LeftButton);

@@ -294,6 +294,37 @@ private slots:
         QVERIFY(!page.Image()->isVisible());
     }
 
+    void blankCursorOnlyInFullScreen_data()
+    {
+        QTest::addColumn<bool>("fullScreen");
+        QTest::newRow("full screen") << true;
+        QTest::newRow("window") << false;
+    }
+    void blankCursorOnlyInFullScreen()
+    {
+        QFETCH(bool, fullScreen);
+        QWidget window;
+        auto *page = new WMain(&window);
+        window.resize(640, 360);
+        page->resize(640, 360);
+        if (fullScreen)
+            window.showFullScreen();
+        else
+            window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCOMPARE(window.isFullScreen(), fullScreen);
+        auto media = Media("vid", QString());
+        page->OpenMedia(media.get());
+        page->OnStarted(media.get(), 640, 360);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+        for (int tick = 0; tick < 3; ++tick)
+            page->ShowControls(false);
+        QVERIFY(!page->Head()->isVisible());
+        QCOMPARE(window.cursor().shape(), fullScreen ? Qt::BlankCursor : Qt::ArrowCursor);
+        page->ShowControls(true);
+        QCOMPARE(window.cursor().shape(), Qt::ArrowCursor);
+    }
+
     void gpuSurfaceWithoutOpenGLShowsNothingAndLives()
     {
         // Offscreen there is no OpenGL: the surface stays empty, and nothing else breaks.
