@@ -18,6 +18,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalBlocker>
 
 namespace {
@@ -74,6 +76,18 @@ SSettings::SSettings(QWidget *parent, const std::function<void(int, int)> &sched
     InitActions(form);
 }
 
+bool SSettings::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Wheel) {
+        auto *box = qobject_cast<QComboBox *>(watched);
+        if (box && !box->hasFocus()) {
+            QCoreApplication::sendEvent(ScrollArea()->verticalScrollBar(), event);
+            return true;
+        }
+    }
+    return WPane::eventFilter(watched, event);
+}
+
 QStringList SSettings::OutputDevices()
 {
     QStringList names;
@@ -116,6 +130,9 @@ QComboBox *SSettings::AddCombo(QFormLayout *form, const QString &label, const QS
                                const QString &current)
 {
     QComboBox *box = NewCombo(items, Body());
+    // A wheel turned to scroll the pane must not pick a new language or hour on the way.
+    box->setFocusPolicy(Qt::StrongFocus);
+    box->installEventFilter(this);
     SelectText(box, current);
     form->addRow(label, box);
     return box;

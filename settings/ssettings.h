@@ -43,6 +43,9 @@ public:
     QCheckBox *CheckBox(const QString &key) const;
     QPushButton *ResetButton() const { return reset; }
 
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
 signals:
     // The night download window for the downloads pane: (start hour, end hour), or (-1, 0) when off.
     void Schedule(int from, int till);

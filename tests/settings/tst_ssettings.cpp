@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -63,6 +64,7 @@ private slots:
     void bufferIsWrittenOnceOnRelease();
     void bufferWheelAndKeysOnlyMoveTheLabel();
     void reselectingTheLanguageDoesNothing();
+    void wheelOverAListScrollsThePane();
     void newLanguageIsStoredAndAsksForRestart();
     void cancelledResetChangesNothing();
     void helpOpensTheSettingsPage();
@@ -314,6 +316,32 @@ void TestSSettings::reselectingTheLanguageDoesNothing()
 
     QVERIFY(Choose(s->LanguageBox(), "Farsi"));
     QApplication::processEvents();
+    QVERIFY(AllWrites().isEmpty());
+    QVERIFY(testdialogs::Open().isEmpty());
+}
+
+void TestSSettings::wheelOverAListScrollsThePane()
+{
+    StoreRow("plang", "English");
+    StoreRow("dlfrom", "3");
+    StoreRow("dltill", "6");
+    SSettings *s = Build();
+    QVERIFY(s);
+    QVERIFY(WatchWrites());
+    QScrollBar *bar = s->ScrollArea()->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+
+    for (QComboBox *box : {s->LanguageBox(), s->TillBox()}) {
+        Reveal(box);
+        const int scrolled = bar->value();
+        const QString shown = box->currentText();
+        const QPoint centre = box->rect().center();
+        QWheelEvent wheel(centre, box->mapToGlobal(centre), QPoint(), QPoint(0, -120), Qt::NoButton, Qt::NoModifier,
+                          Qt::NoScrollPhase, false);
+        QApplication::sendEvent(box, &wheel);
+        QCOMPARE(box->currentText(), shown);
+        QVERIFY(bar->value() > scrolled);
+    }
     QVERIFY(AllWrites().isEmpty());
     QVERIFY(testdialogs::Open().isEmpty());
 }
