@@ -64,7 +64,8 @@ void SDownloader::Start(qint64 id, const QString &templateAddress, const QString
     busy = true;
     running = true;
     QMetaObject::invokeMethod(
-        this, [=] { Open(id, templateAddress, filePath, size); }, Qt::QueuedConnection);
+        this, [this, id, templateAddress, filePath, size] { Open(id, templateAddress, filePath, size); },
+        Qt::QueuedConnection);
 }
 
 void SDownloader::Stop(bool wait)
