@@ -55,14 +55,6 @@ void WMain::ShowError(int kind, int value, const QString &text)
     error->raise();
 }
 
-void WMain::SetItemStarted(bool started)
-{
-    itemStarted = started;
-    idleTicks = 0;
-    ApplyControls(true);
-    Relayout();
-}
-
 void WMain::ShowControls(bool activity)
 {
     if (activity) {
@@ -172,7 +164,8 @@ void WMain::OnStarted(WMedia *media, int width, int height)
             surface->Start(0, 0);
         ShowPicture(media && !media->picture.isEmpty() ? media->picture : coursePicture);
     } else {
-        PrepareSurface();
+        if (!surface)  // started without OpenMedia; settings changed since then wait for the next item
+            PrepareSurface();
         surface->Start(width, height);
     }
     idleTicks = 0;

@@ -47,7 +47,6 @@ public:
     // activity: the user moved, typed or toggled playback; otherwise a one-second tick while playing.
     void ShowControls(bool activity);
     bool ItemStarted() const { return itemStarted; }
-    void SetItemStarted(bool started);
 
     // Hides every overlay, the foot bar and the side bar button.
     void CloseOverlays();

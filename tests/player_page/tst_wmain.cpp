@@ -166,9 +166,10 @@ private slots:
         gSettings->vquality = 1;
         auto media = Media("vid", QString());
         page.OpenMedia(media.get());
-        page.OnStarted(media.get(), 320, 240);
         MVideo *playing = page.Surface();
-        gSettings->vquality = 3;  // changed while the item plays
+        gSettings->vquality = 3;  // changed while the item opens and plays
+        page.OnStarted(media.get(), 320, 240);
+        QCOMPARE(page.Surface(), playing);
         TrackedFrame painted;
         page.OnPaint(painted.frame);
         QCOMPARE(page.Surface(), playing);
