@@ -15,6 +15,9 @@
 #include "course/waddcourse.h"
 #include "course/wside.h"
 #include "download/sdownloads.h"
+#include "course/wtext.h"
+#include "exam/mexam.h"
+#include "exam/mtext.h"
 #include "exam/uploadqueue.h"
 #include "player/decoder.h"
 #include "player/downloader.h"
@@ -30,6 +33,7 @@
 #include <QCloseEvent>
 #include <QFontDatabase>
 #include <QGridLayout>
+#include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QPainter>
@@ -207,6 +211,9 @@ void Win::Connect()
             OpenItem(media);
         }
     });
+    mainArea->Exam()->SetNetwork(network);
+    connect(mainArea->Exam(), &MExam::Result, this, &Win::ExamResult);
+
     connect(error, &MError::GoToExam, this, [this] {
         if (gateItem)
             OpenItem(gateItem);
@@ -460,6 +467,30 @@ void Win::Upload(int kind, const QByteArray &body, bool storeOnly)
     uploads->Upload(kind, body, storeOnly, lid, cid);
 }
 
+void Win::ExamResult(WExam *exam, const QByteArray &payload)
+{
+    Upload(-2, payload, false);
+    if (!exam->passed)
+        return;
+    // The gate reads the exam's passed flag, so the items after it open at once; the account record
+    // keeps the pass for the next opening.
+    QJsonArray exams = account.value(QStringLiteral("exams")).toArray();
+    const QString id = exam->IdHex();
+    if (exams.contains(id))
+        return;
+    exams.append(id);
+    account.insert(QStringLiteral("exams"), exams);
+    QSqlQuery q;
+    q.prepare(QStringLiteral("INSERT OR IGNORE INTO packages (lid) VALUES (?)"));
+    q.addBindValue(lid);
+    q.exec();
+    q.prepare(QStringLiteral("UPDATE packages SET user = ? WHERE lid = ?"));
+    q.addBindValue(QJsonDocument(account).toJson(QJsonDocument::Compact));
+    q.addBindValue(lid);
+    if (!q.exec())
+        DbError(q.lastError());
+}
+
 void Win::OnPlaying(int second, bool seeked)
 {
     if (second == -1 || second == -2) {
@@ -557,8 +588,12 @@ void Win::OpenItem(WContent *item)
         decoder->Open(media->Ref());
         break;
     }
+    case 1:
+        mainArea->ShowText(static_cast<WText *>(item));
+        break;
     case 2:
         gateItem = static_cast<WExam *>(item);
+        mainArea->ShowExam(gateItem);
         break;
     default:
         break;
@@ -675,6 +710,8 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     courseFolder = QDir(course.path);
     dataFolder = QDir(courseFolder.filePath(QStringLiteral("data")));
     QDir().mkpath(dataFolder.path());
+    mainArea->Text()->SetDataFolder(dataFolder);
+    mainArea->Exam()->SetCourse(courseLid, dataFolder);
     if (reply->error() == QNetworkReply::NoError)
         Refresh::ApplyAnswer(courseLid, courseCid, reply->readAll(), &course);
 

@@ -63,6 +63,8 @@ public:
 
     // Reports to the course service (kind < 0 a new report, else a stored row id).
     void Upload(int kind, const QByteArray &body, bool storeOnly);
+    // An exam result from the exam page: queued for the service; a pass also goes into the account record.
+    void ExamResult(WExam *exam, const QByteArray &payload);
 
     bool DbError(const QSqlError &error);
 

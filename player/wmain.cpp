@@ -7,6 +7,8 @@
 #include "player/mimage.h"
 #include "player/mvideoc.h"
 #include "player/mvideog.h"
+#include "exam/mexam.h"
+#include "exam/mtext.h"
 #include "player/wfoot.h"
 #include "player/whead.h"
 #include "player/wlogo.h"
@@ -26,6 +28,10 @@ WMain::WMain(QWidget *parent) : QWidget(parent)
 
     logo = new WLogo(this);
     image = new MImage(this);
+    text = new MText(this);
+    text->hide();
+    exam = new MExam(this);
+    exam->hide();
     loading = new MLoad(this);
     error = new MError(this);
     head = new WHead(this);
@@ -86,6 +92,8 @@ void WMain::CloseOverlays()
     loading->HideLoading();
     error->hide();
     image->hide();
+    text->hide();
+    exam->hide();
     foot->hide();
     sideButton->hide();
     if (surface)
@@ -183,6 +191,23 @@ void WMain::OnPaint(AVFrame *frame)
     loading->HideLoading();
 }
 
+void WMain::ShowText(WText *item)
+{
+    CloseOverlays();
+    logo->hide();
+    text->Show(item);
+    text->raise();
+    head->raise();
+}
+
+void WMain::ShowExam(WExam *item)
+{
+    CloseOverlays();
+    logo->hide();
+    exam->Show(item);
+    head->raise();
+}
+
 void WMain::SetSidebarIcon(bool shown)
 {
     sidebarShown = shown;
@@ -224,7 +249,8 @@ void WMain::Relayout()
         const QRect r = VideoRect(w, h, videoSize.width(), videoSize.height());
         surface->SetGeometry(r.topLeft(), r.size());
     }
-    for (QWidget *overlay : {static_cast<QWidget *>(loading), static_cast<QWidget *>(error), static_cast<QWidget *>(image)})
+    for (QWidget *overlay : {static_cast<QWidget *>(loading), static_cast<QWidget *>(error), static_cast<QWidget *>(image),
+                             static_cast<QWidget *>(text), static_cast<QWidget *>(exam)})
         overlay->setGeometry(0, 0, w, h);
     sideButton->move(w - 48, h - 48);
     foot->setGeometry(0, h - foot->height(), w, foot->height());

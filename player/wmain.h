@@ -5,14 +5,18 @@
 #include <QWidget>
 
 class MError;
+class MExam;
 class MLoad;
+class MText;
 class BButton;
 class MImage;
 class MVideo;
 class WMedia;
 class WFoot;
 class WHead;
+class WExam;
 class WLogo;
+class WText;
 
 // The player page: the video surface or the still picture with the loading and error overlays, the head and foot bars floating
 // over it, and the logo page when nothing is open. GUI thread only.
@@ -40,6 +44,8 @@ public:
     void OnStarted(WMedia *media, int width, int height);
     // Takes the frame; once the page is closed (no item started) it is freed.
     void OnPaint(AVFrame *frame);
+    MText *Text() const { return text; }
+    MExam *Exam() const { return exam; }
 
     void ShowLoading(double fraction, const QString &message = QString());
     void ShowError(int kind, int value = 0, const QString &text = QString());
@@ -54,6 +60,9 @@ public:
     void ShowLogo();
     // A course is open but no item plays.
     void ShowCoursePicture();
+    // The text viewer or the exam page fills the area.
+    void ShowText(WText *item);
+    void ShowExam(WExam *item);
 
     void SetSidebarIcon(bool shown);
     void SetSidebarVertical(bool vertical);
@@ -76,6 +85,8 @@ private:
     MLoad *loading;
     MError *error;
     WLogo *logo;
+    MText *text;
+    MExam *exam;
     WHead *head;
     WFoot *foot;
     BButton *sideButton;
