@@ -2,7 +2,9 @@
 # Starts the player on a demo profile: builds the demo course once, starts the reference course service
 # and an nginx delivery host on 127.0.0.1, adds the course to the profile through the "Add Course" code
 # and runs the player. Closing the player stops both servers. Expects a finished build in build/.
-# LUMORA_BUILD_DIR names the build, LUMORA_DEMO_DIR moves the demo, LUMORA_DEMO_RATE paces the delivery host, LUMORA_DEMO_LANGUAGE picks the language.
+# LUMORA_BUILD_DIR names the build, LUMORA_DEMO_DIR moves the demo, LUMORA_DEMO_PROFILE the profile (with
+# the service's record of what it received), LUMORA_DEMO_RATE paces the delivery host, LUMORA_DEMO_LANGUAGE
+# picks the language.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
@@ -11,10 +13,11 @@ demo=${LUMORA_DEMO_DIR:-$build/demo}
 
 python3 tools/make-demo-course/make-demo-course --pack "$build/lumora-pack" --out "$demo" >/dev/null
 
-run=$demo/run
+profile=${LUMORA_DEMO_PROFILE:-$demo/profile}
+run=$profile/run
 rm -rf "$run"
-mkdir -p "$run/nginx" "$demo/profile/data" "$demo/profile/runtime"
-chmod 700 "$demo/profile/runtime"
+mkdir -p "$run/nginx" "$profile/data" "$profile/runtime"
+chmod 700 "$profile/runtime"
 
 pids=()
 stop_servers() {
@@ -25,7 +28,7 @@ trap stop_servers EXIT
 trap 'exit 130' INT TERM
 
 # The course service prints "port N" once it listens.
-"$build/lumora-service" --port 0 --course "$demo/service" --db "$demo/service.db" >"$run/service.out" 2>"$run/service.err" &
+"$build/lumora-service" --port 0 --course "$demo/service" --db "$profile/service.db" >"$run/service.out" 2>"$run/service.err" &
 pids+=($!)
 for _ in $(seq 100); do
   grep -q '^port ' "$run/service.out" 2>/dev/null && break
@@ -44,9 +47,9 @@ nginx -p "$run/nginx" -c "$run/nginx/nginx.conf" 2>"$run/nginx.err" &
 pids+=($!)
 
 # A profile of its own, so the demo never touches the user's library.
-export XDG_DATA_HOME=$demo/profile/data
-export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$demo/profile/runtime}
-"$build/lumora-addcourse" "$(cat "$demo/link.txt")" "$demo/profile/course" --language "${LUMORA_DEMO_LANGUAGE:-English}" >/dev/null
+export XDG_DATA_HOME=$profile/data
+export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$profile/runtime}
+"$build/lumora-addcourse" "$(cat "$demo/link.txt")" "$profile/course" --language "${LUMORA_DEMO_LANGUAGE:-English}" >/dev/null
 
 export LUMORA_SERVICE=http://127.0.0.1:$service_port/
 export LUMORA_DELIVERY=127.0.0.1:$delivery_port/h%1/
@@ -54,5 +57,5 @@ if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLAT
   echo "demo: no display found; the player runs offscreen (stop it with Ctrl-C)" >&2
   export QT_QPA_PLATFORM=offscreen
 fi
-echo "demo: course service on port $service_port, delivery host on port $delivery_port, profile in $demo/profile" >&2
+echo "demo: course service on port $service_port, delivery host on port $delivery_port, profile in $profile" >&2
 "$build/lumora"
