@@ -11,6 +11,7 @@
 #include <QStyleOptionSlider>
 #include <QTest>
 #include <QVariant>
+#include <QWindow>
 
 namespace settingsprobe {
 
@@ -98,13 +99,8 @@ bool Choose(QComboBox *box, const QString &text)
 
 namespace {
 
-void Send(QSlider *slider, QEvent::Type type, const QPoint &at, Qt::MouseButton button, Qt::MouseButtons buttons)
-{
-    QMouseEvent event(type, at, slider->mapToGlobal(at), button, buttons, Qt::NoModifier);
-    QApplication::sendEvent(slider, &event);
-}
-
-QPoint PointOf(QSlider *slider, int value)
+// The pixel column of the slider where the handle's centre sits for value.
+int ColumnOf(QSlider *slider, int value)
 {
     QStyleOptionSlider option;
     option.initFrom(slider);
@@ -116,28 +112,43 @@ QPoint PointOf(QSlider *slider, int value)
     const QRect handle = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderHandle, slider);
     const QRect groove = slider->style()->subControlRect(QStyle::CC_Slider, &option, QStyle::SC_SliderGroove, slider);
     const int span = groove.width() - handle.width();
-    const int x = groove.x() + handle.width() / 2 +
-                  QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span);
-    return QPoint(x, slider->height() / 2);
+    return groove.x() + handle.width() / 2 +
+           QStyle::sliderPositionFromValue(slider->minimum(), slider->maximum(), value, span);
 }
+
+// Where the last Drag left the pointer, in the slider's window.
+QPoint heldAt;
 
 }  // namespace
 
 void Drag(QSlider *slider, int value, bool release)
 {
     Reveal(slider);
+    // Through the window, as the mouse does, so the pane's kinetic scroller sees the drag too.
+    QWidget *top = slider->window();
+    QWindow *window = top->windowHandle();
+    const int y = slider->height() / 2;
+    auto at = [&](int x) { return slider->mapTo(top, QPoint(x, y)); };
     const int start = slider->value();
-    const QPoint from = PointOf(slider, start);
-    Send(slider, QEvent::MouseButtonPress, from, Qt::LeftButton, Qt::LeftButton);
-    // Several steps, as a hand moves, and a final correction so the handle ends exactly on value.
-    for (int i = 1; i <= 5; ++i)
-        Send(slider, QEvent::MouseMove, PointOf(slider, start + (value - start) * i / 5), Qt::NoButton, Qt::LeftButton);
-    for (int nudge = 0; nudge < 40 && slider->value() != value; ++nudge) {
-        const QPoint at = PointOf(slider, value) + QPoint(slider->value() < value ? nudge : -nudge, 0);
-        Send(slider, QEvent::MouseMove, at, Qt::NoButton, Qt::LeftButton);
+    QTest::mousePress(window, Qt::LeftButton, Qt::NoModifier, at(ColumnOf(slider, start)));
+    for (int i = 1; i <= 5; ++i) {
+        QTest::qWait(10);
+        QTest::mouseMove(window, at(ColumnOf(slider, start + (value - start) * i / 5)));
     }
+    // Pixels and values do not map one to one: a few single-pixel steps settle on the value.
+    int x = ColumnOf(slider, value);
+    for (int nudge = 0; nudge < 20 && slider->value() != value; ++nudge) {
+        x += slider->value() < value ? 1 : -1;
+        QTest::mouseMove(window, at(x));
+    }
+    heldAt = at(x);
     if (release)
-        Send(slider, QEvent::MouseButtonRelease, PointOf(slider, slider->value()), Qt::LeftButton, Qt::NoButton);
+        Release(slider);
+}
+
+void Release(QSlider *slider)
+{
+    QTest::mouseRelease(slider->window()->windowHandle(), Qt::LeftButton, Qt::NoModifier, heldAt);
 }
 
 }  // namespace settingsprobe

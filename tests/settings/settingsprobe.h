@@ -26,5 +26,7 @@ void Reveal(QWidget *widget);
 bool Choose(QComboBox *box, const QString &text);
 // Presses the slider's handle, drags it to value and (when release is set) lets it go.
 void Drag(QSlider *slider, int value, bool release = true);
+// Lets go of the handle that Drag left held.
+void Release(QSlider *slider);
 
 }  // namespace settingsprobe

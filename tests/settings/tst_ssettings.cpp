@@ -278,7 +278,7 @@ void TestSSettings::bufferIsWrittenOnceOnRelease()
     QVERIFY(Writes("pcache").isEmpty());
     QCOMPARE(gSettings->pcache, 5);
 
-    Drag(slider, 40);  // grabbing the handle where it is and letting go
+    Release(slider);
     QCOMPARE(Writes("pcache"), QByteArrayList{"40"});
     QCOMPARE(gSettings->pcache, 40);
     QCOMPARE(AllWrites(), QStringList{"pcache=40"});
