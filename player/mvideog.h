@@ -27,6 +27,8 @@ public:
     static QString FragmentProgram(bool openGLES, int quality);
     // Whether the program compiled and linked (it fails silently and shows nothing otherwise).
     bool ProgramReady() const { return programReady; }
+    // The texture of plane 0 (Y), 1 (U) or 2 (V); 0 before the context exists.
+    GLuint Texture(int plane) const { return textures[plane]; }
 
 protected:
     void initializeGL() override;

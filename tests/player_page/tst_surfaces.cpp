@@ -8,6 +8,7 @@
 #include "tests/common/tempstore.h"
 
 #include <QOpenGLContext>
+#include <QOpenGLFunctions_1_1>
 #include <QtTest>
 #include <memory>
 
@@ -210,6 +211,27 @@ private slots:
         QVERIFY2(ShowsQuadrants(shown, 24, &why), qPrintable(why));
         // Outside the picture the page stays black.
         QCOMPARE(page.grab(QRect(0, 0, 640, area.top())).toImage().pixelColor(320, 2), QColor(Qt::black));
+    }
+
+    void chromaPlanesAtHalfSize()
+    {
+        MVideoG surface;
+        Show(&surface, PaddedYuv(1280, 720, 0), QSize(320, 180));
+        surface.makeCurrent();
+        auto *gl = surface.context()->versionFunctions<QOpenGLFunctions_1_1>();
+        QVERIFY(gl && gl->initializeOpenGLFunctions());
+        QSize sizes[3];
+        for (int plane = 0; plane < 3; ++plane) {
+            GLint w = 0, h = 0;
+            gl->glBindTexture(GL_TEXTURE_2D, surface.Texture(plane));
+            gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_WIDTH, &w);
+            gl->glGetTexLevelParameteriv(GL_TEXTURE_2D, 0, GL_TEXTURE_HEIGHT, &h);
+            sizes[plane] = QSize(w, h);
+        }
+        surface.doneCurrent();
+        QCOMPARE(sizes[0], QSize(1280, 720));
+        QCOMPARE(sizes[1], QSize(640, 360));
+        QCOMPARE(sizes[2], QSize(640, 360));
     }
 
     void startDropsThePictureAndHides()
