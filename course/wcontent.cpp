@@ -5,6 +5,7 @@
 #include "course/coursedoc.h"
 #include "course/scourse.h"
 #include "course/wsegment.h"
+#include "exam/richtext.h"
 #include "store/settings.h"
 
 #include <QHBoxLayout>
@@ -71,12 +72,15 @@ WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, int kind
         descLabel = new QLabel(this);
         descLabel->setObjectName(QStringLiteral("desc"));
         descLabel->setTextFormat(Qt::RichText);
+        // Publisher text: pictures only from the course's data folder, links only to the web and mail.
+        const QString shown = pane ? RichText::Safe(desc, QDir(pane->Folder().filePath(QStringLiteral("data"))))
+                                   : RichText::Safe(desc);
         descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
-                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + DirectionMark() + desc +
+                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + DirectionMark() + shown +
                            QStringLiteral("</div>"));
         descLabel->setContentsMargins(0, 5, 0, 0);
         descLabel->setWordWrap(true);
-        descLabel->setOpenExternalLinks(true);
+        connect(descLabel, &QLabel::linkActivated, descLabel, [](const QString &link) { RichText::OpenLink(QUrl(link)); });
         layout->addWidget(descLabel);
         descLabel->hide();
     }

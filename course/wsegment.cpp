@@ -3,6 +3,7 @@
 #include "app/brand.h"
 #include "course/wcontent.h"
 #include "course/wseghead.h"
+#include "exam/richtext.h"
 
 #include <QLabel>
 #include <QVBoxLayout>
@@ -28,11 +29,12 @@ WSegment::WSegment(const QString &name, const QString &description, QWidget *par
         descLabel->setObjectName(QStringLiteral("desc"));
         descLabel->setTextFormat(Qt::RichText);
         descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
-                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + description +
+                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + RichText::Safe(description) +
                            QStringLiteral("</div>"));
         descLabel->setContentsMargins(15, 0, 15, 7);
         descLabel->setWordWrap(true);
-        descLabel->setOpenExternalLinks(true);
+        // Publisher text: no pictures, links only to the web and mail.
+        connect(descLabel, &QLabel::linkActivated, descLabel, [](const QString &link) { RichText::OpenLink(QUrl(link)); });
         contentLayout->addWidget(descLabel);
     }
     layout->addWidget(content);

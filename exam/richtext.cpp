@@ -14,12 +14,12 @@ namespace {
 class ProbeDocument : public QTextDocument {
 public:
     bool refused = false;
-    const QDir *data = nullptr;
+    const QDir *data = nullptr;  // null: no picture is allowed
 
 protected:
     QVariant loadResource(int type, const QUrl &name) override
     {
-        if (type != QTextDocument::ImageResource || RichText::PicturePath(name, *data).isEmpty())
+        if (type != QTextDocument::ImageResource || !data || RichText::PicturePath(name, *data).isEmpty())
             refused = true;
         return QVariant();
     }
@@ -63,24 +63,42 @@ QString PicturePath(const QUrl &name, const QDir &data)
     return path;
 }
 
-QString Safe(const QString &html, const QDir &data)
+namespace {
+
+bool Allowed(const QString &name, const QDir *data)
+{
+    return data && !PicturePath(QUrl(name), *data).isEmpty();
+}
+
+QString Checked(const QString &html, const QDir *data)
 {
     ProbeDocument probe;
-    probe.data = &data;
+    probe.data = data;
     probe.setHtml(html);
     bool refused = probe.refused;
     const QVector<QTextFormat> formats = probe.allFormats();
     for (const QTextFormat &format : formats) {
-        if (format.isImageFormat()
-            && PicturePath(QUrl(format.toImageFormat().name()), data).isEmpty())
+        if (format.isImageFormat() && !Allowed(format.toImageFormat().name(), data))
             refused = true;
         if (format.hasProperty(QTextFormat::BackgroundImageUrl)
-            && PicturePath(QUrl(format.stringProperty(QTextFormat::BackgroundImageUrl)), data).isEmpty())
+            && !Allowed(format.stringProperty(QTextFormat::BackgroundImageUrl), data))
             refused = true;
     }
     if (!refused)
         return html;
     return probe.toPlainText().toHtmlEscaped().replace(QLatin1Char('\n'), QLatin1String("<br>"));
+}
+
+}  // namespace
+
+QString Safe(const QString &html, const QDir &data)
+{
+    return Checked(html, &data);
+}
+
+QString Safe(const QString &html)
+{
+    return Checked(html, nullptr);
 }
 
 }  // namespace RichText

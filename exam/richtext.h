@@ -20,5 +20,7 @@ QString PicturePath(const QUrl &name, const QDir &data);
 // The fragment as it stands when every picture it would load is allowed; otherwise its plain text,
 // escaped, so nothing outside the data folder is ever read.
 QString Safe(const QString &html, const QDir &data);
+// The same for text that may show no picture at all (descriptions).
+QString Safe(const QString &html);
 
 }  // namespace RichText

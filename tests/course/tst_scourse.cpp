@@ -218,7 +218,7 @@ void TestSCourse::rowTexts()
     QVERIFY(welcome->text().contains("<b>first</b>"));
     QVERIFY(welcome->text().startsWith("<style>a {color: #FF0}</style><div style='line-height: 1.1;'>\u200E"));
     QVERIFY(welcome->isHidden());
-    QVERIFY(welcome->openExternalLinks());
+    QVERIFY(!welcome->openExternalLinks());  // links go through the web-and-mail filter instead
     QCOMPARE(items.at(1)->DescLabel(), nullptr);  // no description
     QCOMPARE(items.at(2)->DescLabel(), nullptr);  // "<p> </p>"
     QVERIFY(items.at(3)->DescLabel());

@@ -5,6 +5,7 @@
 
 #include <QDesktopServices>
 #include <QImage>
+#include <QScrollBar>
 #include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTextBlock>
@@ -52,6 +53,7 @@ private slots:
     void onlyWebAndMailLinksOpen_data();
     void onlyWebAndMailLinksOpen();
     void clickedScriptLinkDoesNothing();
+    void leftDragScrollsTheText();
 
 private:
     QString Data(const QString &name) const { return dir.path() + "/course/data/" + name; }
@@ -284,6 +286,29 @@ void TestMText::clickedScriptLinkDoesNothing()
     QVERIFY(catcher.opened.isEmpty());
     QCOMPARE(text->source(), QUrl());
     QCOMPARE(text->document()->firstBlock().next().text(), QStringLiteral("click me please"));
+}
+
+void TestMText::leftDragScrollsTheText()
+{
+    QString body;
+    for (int i = 0; i < 80; ++i)
+        body += QString("<p>Paragraph %1 of a long page.</p>").arg(i);
+    text->Show("Long", body);
+    QVERIFY(QTest::qWaitForWindowExposed(text.get()));
+    QScrollBar *bar = text->verticalScrollBar();
+    QVERIFY(bar->maximum() > 0);
+    QCOMPARE(bar->value(), 0);
+    QWidget *view = text->viewport();
+    QPoint at(view->width() / 2, view->height() - 20);
+    QTest::mousePress(view, Qt::LeftButton, Qt::NoModifier, at);
+    for (int step = 0; step < 15; ++step) {
+        at.ry() -= 20;
+        QMouseEvent move(QEvent::MouseMove, at, view->mapToGlobal(at), Qt::NoButton, Qt::LeftButton, Qt::NoModifier);
+        QApplication::sendEvent(view, &move);
+        QTest::qWait(15);
+    }
+    QTest::mouseRelease(view, Qt::LeftButton, Qt::NoModifier, at);
+    QTRY_VERIFY(bar->value() > 100);
 }
 
 QTEST_MAIN(TestMText)

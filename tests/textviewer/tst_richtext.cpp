@@ -1,12 +1,23 @@
 // Rich text from the course document in labels (exam questions and options): it keeps its markup
 // only when every picture it would load lies in the data folder, and only web and mail links open.
+#include "course/wsegment.h"
 #include "exam/richtext.h"
+
+#include <QDesktopServices>
 
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
+
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> opened;
+public slots:
+    void Open(const QUrl &url) { opened.append(url); }
+};
 
 class TestRichText : public QObject {
     Q_OBJECT
@@ -16,6 +27,7 @@ private slots:
     void markupStaysWhenPicturesAreAllowed();
     void linkSchemes_data();
     void linkSchemes();
+    void descriptionsShowNoPicturesAndOpenOnlyWebLinks();
 
 private:
     QTemporaryDir dir;
@@ -84,6 +96,27 @@ void TestRichText::linkSchemes()
     QFETCH(QString, link);
     QFETCH(bool, allowed);
     QCOMPARE(RichText::LinkAllowed(QUrl(link)), allowed);
+}
+
+void TestRichText::descriptionsShowNoPicturesAndOpenOnlyWebLinks()
+{
+    UrlCatcher catcher;
+    for (const char *scheme : {"https", "file", "javascript"})
+        QDesktopServices::setUrlHandler(QLatin1String(scheme), &catcher, "Open");
+    // Without a folder no picture is allowed, not even one from a data folder.
+    QVERIFY(RichText::Safe(QString("<img src='%1/data/ok.png'>").arg(dir.path())) != QString("<img src='%1/data/ok.png'>").arg(dir.path()));
+    QCOMPARE(RichText::Safe("<a href='https://example.org'>x</a>"), QStringLiteral("<a href='https://example.org'>x</a>"));
+
+    WSegment segment("Part", QString("Read <a href='javascript:alert(1)'>this</a> <img src='%1/secret.png'>").arg(dir.path()));
+    QLabel *desc = segment.findChild<QLabel *>("desc");
+    QVERIFY(desc);
+    QVERIFY(!desc->text().contains("<img"));
+    QVERIFY(!desc->text().contains(dir.path()));
+    for (const char *link : {"javascript:alert(1)", "file:///etc/passwd", "https://example.org/x"})
+        emit desc->linkActivated(QLatin1String(link));
+    QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://example.org/x")});
+    for (const char *scheme : {"https", "file", "javascript"})
+        QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }
 
 QTEST_MAIN(TestRichText)
