@@ -41,6 +41,7 @@ const QString kOnlineExam = "0123456789abcdef0123e001";
 const QString kOfflineExam = "0123456789abcdef0123e002";
 const QString kText = "0123456789abcdef0123f001";
 const QString kGatedVideo = "0123456789abcdef0123a001";
+const QString kGatedText = "0123456789abcdef0123f002";
 
 QJsonObject ExamEntry(const QString &id, int online, int preq, int wait)
 {
@@ -64,6 +65,7 @@ QJsonArray Document()
                     {"text", "<p>Intro</p><br/> <img src=\"/img/page.png\"><p>After</p>"}, {"imgs", QJsonArray{"page.png"}}},
         ExamEntry(kOfflineExam, 0, 0, 0),
         ExamEntry(kOnlineExam, 1, 1, 30),
+        QJsonObject{{"_id", kGatedText}, {"type", "txt"}, {"name", "Summary"}, {"stat", 1}, {"text", "<p>Done</p>"}},
         QJsonObject{{"_id", kGatedVideo}, {"type", "vid"}, {"name", "Gated"}, {"stat", 1}, {"time", 60000},
                     {"size", QJsonArray{5000000, 0}}, {"cdn", QJsonArray{1, 0}}}};
 }
@@ -143,7 +145,7 @@ void TestExamService::OpenCourse()
     win->Course(kLid, kCid, false);
     QTRY_VERIFY(win->Side()->isEnabled());
     QVERIFY(win->CourseOpen());
-    QCOMPARE(win->Side()->CoursePane()->Items().size(), 4);
+    QCOMPARE(win->Side()->CoursePane()->Items().size(), 5);
 }
 
 WContent *TestExamService::Item(const QString &id) const
@@ -233,8 +235,10 @@ void TestExamService::passingReportsAndOpensGatedItems()
     QVERIFY2(StartService(), qPrintable(service->errorText()));
     OpenCourse();
     WExam *exam = Exam(kOnlineExam);
-    WContent *gated = Item(kGatedVideo);
+    // A text page keeps the engine out of it; the video after the exam has the same gate.
+    WContent *gated = Item(kGatedText);
     QCOMPARE(gated->gate, exam);
+    QCOMPARE(Item(kGatedVideo)->gate, exam);
     win->OpenItem(gated);
     QVERIFY(win->Main()->Error()->isVisible());  // refused while the exam is not passed
 
@@ -264,7 +268,7 @@ void TestExamService::passingReportsAndOpensGatedItems()
     win->OpenItem(gated);
     QCOMPARE(win->CurrentItem(), gated);
     QVERIFY(!win->Main()->Error()->isVisible());
-    win->CloseMedia(false, false);
+    QVERIFY(win->Main()->Text()->isVisible());
 }
 
 void TestExamService::serviceWaitShowsRetakeCountdown()
