@@ -29,7 +29,10 @@ const char *const pageStyle =
     "#AAA}QGroupBox {border: 0}BLoad {background: #409; border-radius: 5px}BLoad QLabel {color: #FFF; font-weight: "
     "bold}#question {border-top: 1px dotted #666}#image {border: 1px solid #999}#feature {color: #555; font-weight: "
     "bold; padding-top: 10px; font-size: 14px;}#result {font-size: 14px; font-weight: bold}#error {color: #B05; "
-    "font-size: 14px; font-weight: bold}#head {background: #EEE; border-radius: 3px}";
+    "font-size: 14px; font-weight: bold}#head {background: #EEE; border-radius: 3px}"
+    // A border alone would look the same checked and unchecked: the chosen option gets a filled dot.
+    "QRadioButton::indicator {width: 10px; height: 10px; border-radius: 7px}"
+    "QRadioButton::indicator::checked {background: #409}";
 
 // A start check answer cannot hold anyone back for more than a year.
 constexpr qint64 longestWait = 366LL * 86400;
@@ -133,6 +136,9 @@ void MExam::Build(WExam *exam)
 
     content = new QWidget;
     content->setStyleSheet(QLatin1String(pageStyle));
+    // Questions, options and notices are written right to left; the option's button stands beside
+    // the start of its text.
+    content->setLayoutDirection(Qt::RightToLeft);
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(5);
@@ -190,6 +196,7 @@ void MExam::Build(WExam *exam)
         layout->addWidget(label);
     layout->addStretch();
     setWidget(content);
+    content->setAutoFillBackground(false);  // the page's white shows through
 
     const qint64 left = qint64(exam->wait) * 60 + StoredRetakeStart(exam->id) - Now();
     if (left < 1)

@@ -97,6 +97,7 @@ private slots:
     void questionPicturesOnlyFromDataFolder();
     void pageHiddenMidExamStopsWithoutReport();
     void retakeTimerRunsByItself();
+    void chosenOptionLooksChosen();
 
 private:
     WExam *MakeExam(int questions, const Rules &rules, const QString &id = kExamId);
@@ -560,6 +561,17 @@ void TestMExam::retakeTimerRunsByItself()
     QTRY_VERIFY_WITH_TIMEOUT(page->StartButton()->isVisible(), 5000);
     QCOMPARE(page->RetakeLabel()->text(), kRetakePrefix + "1");
     QVERIFY(!page->RetakeTimer()->isActive());
+}
+
+void TestMExam::chosenOptionLooksChosen()
+{
+    page->Show(MakeExam(1, Rules()));
+    Press(page->StartButton());
+    QRadioButton *option = page->Questions()[0]->Option(1);
+    const QImage before = option->grab().toImage();
+    Answer({1});
+    QVERIFY(option->isChecked());
+    QVERIFY(option->grab().toImage() != before);
 }
 
 QTEST_MAIN(TestMExam)
