@@ -54,6 +54,8 @@ MText::MText(QWidget *parent) : QTextBrowser(parent)
     setOpenLinks(false);
     setOpenExternalLinks(false);
     setDocument(new ViewerDocument(this));
+    // Fitting rewrites picture formats on every resize; nothing of that is to be undone.
+    document()->setUndoRedoEnabled(false);
     document()->setDefaultStyleSheet(QStringLiteral("pre {white-space: normal}"));
     document()->setDocumentMargin(20);
 

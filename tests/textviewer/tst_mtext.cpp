@@ -190,6 +190,8 @@ void TestMText::wideShrinksNarrowKeepsNaturalWidth()
         QVERIFY(!text->ImageFormat(0).hasProperty(QTextFormat::ImageHeight));
     }
     QCOMPARE(text->ImageFormat(0).intProperty(QTextFormat::UserProperty), 800);
+    // Resizing again and again keeps no history of the refits.
+    QCOMPARE(text->document()->availableUndoSteps(), 0);
 }
 
 void TestMText::picturesComeOnlyFromDataFolder_data()
