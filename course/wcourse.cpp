@@ -8,10 +8,12 @@
 #include "course/coursedoc.h"
 #include "course/refresh.h"
 #include "course/wside.h"
+#include "exam/richtext.h"
 #include "store/settings.h"
 
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QGestureEvent>
 #include <QLabel>
@@ -67,8 +69,10 @@ WCourse::WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const Q
     desc = new QLabel(this);
     desc->setObjectName(QStringLiteral("desc"));
     desc->setTextFormat(Qt::RichText);
-    desc->setText(QStringLiteral("<div style='line-height: 1.1;'>") + DirectionMark() + description +
-                  QStringLiteral("</div>"));
+    // Pictures of the description only from the course's own data folder.
+    desc->setText(QStringLiteral("<div style='line-height: 1.1;'>") + DirectionMark()
+                  + RichText::Safe(description, QDir(QDir(path).filePath(QStringLiteral("data"))))
+                  + QStringLiteral("</div>"));
     desc->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     desc->setContentsMargins(0, 0, 0, 0);
     desc->setWordWrap(true);

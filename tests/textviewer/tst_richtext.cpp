@@ -1,5 +1,6 @@
 // Rich text from the course document in labels (exam questions and options): it keeps its markup
 // only when every picture it would load lies in the data folder, and only web and mail links open.
+#include "course/wcourse.h"
 #include "course/wsegment.h"
 #include "exam/richtext.h"
 
@@ -7,6 +8,7 @@
 
 #include <QDir>
 #include <QImage>
+#include <QJsonObject>
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -28,6 +30,7 @@ private slots:
     void linkSchemes_data();
     void linkSchemes();
     void descriptionsShowNoPicturesAndOpenOnlyWebLinks();
+    void courseTileShowsOnlyItsOwnPictures();
 
 private:
     QTemporaryDir dir;
@@ -117,6 +120,21 @@ void TestRichText::descriptionsShowNoPicturesAndOpenOnlyWebLinks()
     QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://example.org/x")});
     for (const char *scheme : {"https", "file", "javascript"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
+}
+
+void TestRichText::courseTileShowsOnlyItsOwnPictures()
+{
+    const QString own = QString("<b>Intro</b><img src='%1/data/ok.png'>").arg(dir.path());
+    WCourse kept(nullptr, QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
+                 QJsonObject{{"name", "C"}, {"desc", own}});
+    QVERIFY(kept.findChild<QLabel *>("desc")->text().contains(own));
+
+    const QString foreign = QString("<b>Intro</b><img src='%1/secret.png'>").arg(dir.path());
+    WCourse refused(nullptr, QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
+                    QJsonObject{{"name", "C"}, {"desc", foreign}});
+    const QString shown = refused.findChild<QLabel *>("desc")->text();
+    QVERIFY(shown.contains("Intro"));
+    QVERIFY(!shown.contains("secret.png"));
 }
 
 QTEST_MAIN(TestRichText)
