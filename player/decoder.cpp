@@ -80,6 +80,7 @@ void Decoder::SetFetcher(std::unique_ptr<Fetcher> source)
 
 void Decoder::Stop(bool join)
 {
+    cancelledThrough = openSerial.load();  // before stop: PlayItem reads them in the other order
     stop = true;
     player->Stop();
     if (join) {
@@ -142,22 +143,27 @@ int Decoder::RememberedSecond(const QByteArray &mid)
 void Decoder::Open(const MediaRef &media)
 {
     ++pendingOpens;
+    const int serial = ++openSerial;
     const int resume = gSettings && gSettings->pcont ? RememberedSecond(media.mid) : 0;
     const QString folder = courseFolder;
     QMetaObject::invokeMethod(
         this,
-        [this, media, resume, folder] {
+        [this, media, resume, folder, serial] {
             itemFolder = folder;
-            PlayItem(media, resume);
+            PlayItem(media, resume, serial);
             --pendingOpens;
         },
         Qt::QueuedConnection);
 }
 
-void Decoder::PlayItem(const MediaRef &media, int resume)
+void Decoder::PlayItem(const MediaRef &media, int resume, int serial)
 {
     CloseItem();  // what the previous item left open
     ResetItem();
+    if (serial <= cancelledThrough)
+        stop = true;  // closed (or the engine ended) before this open came up
+    if (stop)
+        return;
     emit Playing(-1);
     try {
         OpenItem(media);

@@ -68,7 +68,7 @@ public:
 
     // Decoder thread: opens the file, the container and the streams of one item, plays it until it is
     // stopped or fails (reported through Error unless stopped), and always closes everything again.
-    void PlayItem(const MediaRef &media, int resume);
+    void PlayItem(const MediaRef &media, int resume, int serial);
 
     // Where a clip reference in an audio packet points: the first sample in the converted clip, -1 when the
     // packet is no reference, -2 when the block lies outside a clip of clipSamples samples.
@@ -101,6 +101,9 @@ public:
     std::atomic<int> surfaceWidth{0};
     std::atomic<int> surfaceHeight{0};
     std::atomic<int> pendingOpens{0};  // GUI thread increments, decoder thread decrements
+    // Opens are numbered; a stop cancels every open queued before it, even one the thread takes up later.
+    std::atomic<int> openSerial{0};
+    std::atomic<int> cancelledThrough{0};
 
     // State of the current item: written by the decoder thread; the atomics are read by any thread.
     std::atomic<int> durationSeconds{-1};

@@ -10,8 +10,10 @@
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QtTest>
+#include <QSemaphore>
 #include <algorithm>
 #include <cmath>
+#include <thread>
 
 class TestPlayback : public QObject {
     Q_OBJECT
@@ -172,6 +174,46 @@ private slots:
         QVERIFY2(std::abs(tone - 440) < 10, qPrintable(QString::number(tone)));
         QVERIFY(peak > 0.2 && peak < 0.4);  // the fixture's amplitude 0.3 at full gain
         QCOMPARE(decoder.ClipRate(), 44100);
+    }
+
+    // An open still queued when the item is closed must not start afterwards; with the engine's end
+    // it must not keep the thread waiting for a file that never comes.
+    void stopCancelsAnOpenQueuedBeforeIt()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        QSemaphore gate;
+        QMetaObject::invokeMethod(&decoder, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+        decoder.Open(Ref(lecture));  // queued behind the blocked call
+        decoder.Stop(false);
+        gate.release();
+        QTRY_COMPARE(decoder.pendingOpens.load(), 0);
+        QTest::qWait(500);
+        QCOMPARE(watch.started.size(), 0);
+        QVERIFY(!decoder.SetPlaying(1));
+
+        decoder.Open(Ref(lecture));  // a later open plays as usual
+        QTRY_COMPARE_WITH_TIMEOUT(watch.started.size(), 1, 15000);
+        decoder.Stop(false);
+    }
+
+    void finalStopEndsAQueuedOpenOfAStalledFile()
+    {
+        Decoder decoder;
+        decoder.SetContext(course, QString());
+        // A host that never sends a byte: an item that started would wait for its header for ever.
+        decoder.SetFetcher(std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, 0));
+        QSemaphore gate;
+        QMetaObject::invokeMethod(&decoder, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+        decoder.Open(Ref(QByteArray(), lecture.size()));
+        std::thread opener([&gate] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(200));
+            gate.release();  // lets the queued open run while Stop already waits for the thread
+        });
+        decoder.Stop(true);  // returns only if the open gives up
+        opener.join();
+        QVERIFY(decoder.isFinished());
     }
 
     void playingResumesAfterTheEnd()
