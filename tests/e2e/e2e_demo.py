@@ -41,7 +41,12 @@ class Session:
 
     # ---- screen and input
 
-    def shot(self, name):
+    def shot(self, name, controls=True):
+        if controls:
+            # A pointer movement over the picture brings the hidden bars back for the picture.
+            subprocess.run(["xdotool", "mousemove", "--sync", "270", "300", "mousemove", "--sync", "12", "130"],
+                           check=False)
+            time.sleep(0.3)
         self.step += 1
         path = os.path.join(self.options.shots, "%02d-%s.png" % (self.step, name))
         subprocess.run(["ffmpeg", "-loglevel", "error", "-y", "-f", "x11grab", "-video_size", "1280x800",
@@ -49,17 +54,38 @@ class Session:
         print("step %d: %s" % (self.step, name), flush=True)
 
     def click(self, node):
+        self.reveal(node)
         box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
         if box.width <= 0 or box.height <= 0:
             raise Failure("cannot click %r: it has no area" % node.name)
         x, y = box.x + box.width // 2, box.y + box.height // 2
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"], check=True)
 
+    def reveal(self, node):
+        """Scrolls the pane under the widget with the mouse wheel until the widget lies inside the window."""
+        window = self.app().getChildAtIndex(0).queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+        last = None
+        for _ in range(60):
+            box = node.queryComponent().getExtents(pyatspi.DESKTOP_COORDS)
+            middle = box.y + box.height // 2
+            if window.y + 80 <= middle <= window.y + window.height - 20:
+                return
+            if middle == last and window.y < middle < window.y + window.height:
+                return  # the pane cannot scroll further and the widget is in sight
+            last = middle
+            # Wheel over the widget's own column, inside the window.
+            x = min(max(box.x + box.width // 2, window.x + 20), window.x + window.width - 20)
+            y = window.y + window.height // 2
+            subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "5" if middle > y else "4"],
+                           check=True)
+            time.sleep(0.15)
+        raise Failure("cannot scroll %r into the window" % node.name)
+
     def key(self, name):
         # No window manager runs here: give the player's window the input focus directly.
         window = self.window()
         if window:
-            subprocess.run(["xdotool", "windowfocus", "--sync", window], check=False)
+            subprocess.run(["xdotool", "windowfocus", window], check=False, stderr=subprocess.DEVNULL)
         subprocess.run(["xdotool", "key", name], check=True)
 
     # ---- the accessibility tree
@@ -72,7 +98,7 @@ class Session:
                 return child
         return None
 
-    def nodes(self):
+    def nodes(self, hidden=False):
         root = self.app()
         if root is None:
             return
@@ -80,7 +106,7 @@ class Session:
         while stack:
             node = stack.pop()
             try:
-                if not node.getState().contains(pyatspi.STATE_SHOWING) and node is not root:
+                if not hidden and not node.getState().contains(pyatspi.STATE_SHOWING) and node is not root:
                     continue
                 yield node
                 for i in range(node.childCount - 1, -1, -1):
@@ -115,8 +141,9 @@ class Session:
                          (n.description == tip or n.name == tip), timeout)
 
     def position(self):
-        """(position, duration) in seconds from the foot bar's time label, or None."""
-        for node in self.nodes():
+        """(position, duration) in seconds from the foot bar's time label, or None. The label keeps
+        counting while the bars are hidden."""
+        for node in self.nodes(hidden=True):
             match = re.fullmatch(r"(-?)([\d:]+)/([\d:]+)", plain(node))
             if match:
                 def seconds(text):
@@ -175,7 +202,7 @@ class Session:
         raise Failure("the player's window never appeared in the accessibility tree")
 
     def window(self):
-        found = subprocess.run(["xdotool", "search", "--onlyvisible", "--name", "^Lumora$"],
+        found = subprocess.run(["xdotool", "search", "--name", "^Lumora$"],
                                capture_output=True, text=True).stdout.split()
         return found[0] if found else None
 
