@@ -49,10 +49,10 @@ pids+=($!)
 # A profile of its own, so the demo never touches the user's library.
 export XDG_DATA_HOME=$profile/data
 export XDG_RUNTIME_DIR=${XDG_RUNTIME_DIR:-$profile/runtime}
-"$build/lumora-addcourse" "$(cat "$demo/link.txt")" "$profile/course" --language "${LUMORA_DEMO_LANGUAGE:-English}" >/dev/null
-
 export LUMORA_SERVICE=http://127.0.0.1:$service_port/
 export LUMORA_DELIVERY=127.0.0.1:$delivery_port/h%1/
+"$build/lumora-addcourse" "$(cat "$demo/link.txt")" "$profile/course" --language "${LUMORA_DEMO_LANGUAGE:-English}" >/dev/null
+
 if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
   echo "demo: no display found; the player runs offscreen (stop it with Ctrl-C)" >&2
   export QT_QPA_PLATFORM=offscreen

@@ -213,7 +213,7 @@ class Session:
 
     def run(self):
         self.start()
-        tile = self.find_text("New course", timeout=60, role="label")
+        tile = self.find_text("Lumora Demo Course", timeout=60, role="label")
         self.shot("course-list")
         self.click(tile)
 

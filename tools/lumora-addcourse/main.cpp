@@ -1,11 +1,18 @@
 // lumora-addcourse: puts a course into the library of the current profile from its link, through the
-// same code as the "Add Course" dialog, so scripts can prepare a profile without clicking.
+// same code as the "Add Course" dialog, so scripts can prepare a profile without clicking. Like the dialog,
+// which opens the new course at once, it then asks the course service for the course's document.
 #include "app/brand.h"
+#include "app/service.h"
 #include "course/library.h"
+#include "course/refresh.h"
 #include "store/settings.h"
 #include "store/store.h"
 
 #include <QCoreApplication>
+#include <QEventLoop>
+#include <QNetworkAccessManager>
+#include <QNetworkReply>
+#include <QSqlError>
 #include <cstdio>
 
 namespace {
@@ -15,6 +22,27 @@ const char kUsage[] =
     "  LINK      lumora://course/<lid>/<cid>\n"
     "  FOLDER    where the course's files go (created if missing)\n"
     "  --language  the interface language to store when the profile has none yet (skips the first-run chooser)\n";
+
+// The course request of a first opening; the course stays listed without its document when it fails.
+void FetchDocument(const Library::Link &link)
+{
+    Refresh::Course course;
+    QSqlError error;
+    if (!Refresh::Load(link.lid, link.cid, &course, &error))
+        return;
+    QNetworkAccessManager network;
+    network.setTransferTimeout(10000);
+    QNetworkReply *reply = network.post(Service::PostRequest(), Refresh::CourseRequest(link.lid, link.cid, course.sync));
+    QEventLoop loop;
+    QObject::connect(reply, &QNetworkReply::finished, &loop, &QEventLoop::quit);
+    loop.exec();
+    if (reply->error() == QNetworkReply::NoError)
+        Refresh::ApplyAnswer(link.lid, link.cid, reply->readAll(), &course);
+    else
+        std::fprintf(stderr, "lumora-addcourse: the course service did not answer (%s); the course gets its "
+                             "document when it is first opened\n", qUtf8Printable(reply->errorString()));
+    delete reply;
+}
 
 }  // namespace
 
@@ -51,9 +79,15 @@ int main(int argc, char **argv)
     if (!language.isEmpty() && gSettings->plang.isEmpty())
         gSettings->SetLanguage(language);
 
-    const Library::Result result = Library::AddCourse(args[0], args[1]);
-    if (result == Library::Result::Added || result == Library::Result::AlreadyPresent) {
-        std::printf("%s\n", result == Library::Result::Added ? "added" : "already present");
+    Library::Link link;
+    const Library::Result result = Library::AddCourse(args[0], args[1], &link);
+    if (result == Library::Result::Added) {
+        FetchDocument(link);
+        std::printf("added\n");
+        return 0;
+    }
+    if (result == Library::Result::AlreadyPresent) {
+        std::printf("already present\n");
         return 0;
     }
     std::fprintf(stderr, "lumora-addcourse: %s\n", qUtf8Printable(Library::Message(result)));
