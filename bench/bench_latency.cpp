@@ -1,0 +1,141 @@
+// Open-to-first-frame and seek-to-first-frame latency of a media file complete on disk, through the
+// playback engine as the player uses it (a fresh engine per opening, sound through the default device).
+// Prints the median and the worst of N runs, and one "RESULT name value" line per figure for bench/run.
+//   bench_latency FILE.nolt [--runs N] [--surface WxH] [--instant]
+#include "player/decoder.h"
+#include "player/mediaref.h"
+#include "player/player.h"
+#include "tests/common/instantsink.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <vector>
+
+extern "C" {
+#include <libavutil/frame.h>
+}
+
+namespace {
+
+double Median(std::vector<double> values)
+{
+    if (values.empty())
+        return -1;
+    std::sort(values.begin(), values.end());
+    const size_t n = values.size();
+    return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+}
+
+// Runs the event loop until done() holds or the time is up; false on time-out.
+template <typename F>
+bool WaitFor(F done, int ms)
+{
+    QElapsedTimer clock;
+    clock.start();
+    while (!done()) {
+        if (clock.elapsed() > ms)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    }
+    return true;
+}
+
+}  // namespace
+
+int main(int argc, char **argv)
+{
+    QCoreApplication app(argc, argv);
+    const QStringList args = app.arguments();
+    if (args.size() < 2) {
+        std::fprintf(stderr, "usage: bench_latency FILE.nolt [--runs N] [--surface WxH] [--instant]\n");
+        return 2;
+    }
+    const QString path = args[1];
+    const int runsAt = args.indexOf(QStringLiteral("--runs"));
+    const int runs = qMax(1, runsAt > 0 ? args.value(runsAt + 1).toInt() : 20);
+    const int surfaceAt = args.indexOf(QStringLiteral("--surface"));
+    const QStringList size =
+        (surfaceAt > 0 ? args.value(surfaceAt + 1) : QStringLiteral("960x540")).split(QLatin1Char('x'));
+    const bool instant = args.contains(QStringLiteral("--instant"));
+
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.size() < 186) {
+        std::fprintf(stderr, "bench_latency: cannot read %s\n", qPrintable(path));
+        return 1;
+    }
+    const int version = quint8(file.read(1)[0]);
+    MediaRef ref;
+    ref.mid = QByteArray(12, '\x4c');
+    ref.size[0] = file.size() - (version == 0 || version == 2 ? 186 : 184);
+    QTemporaryDir folder;
+    if (!folder.isValid() ||
+        !QFile::link(QFileInfo(path).absoluteFilePath(),
+                     folder.filePath(QString::fromLatin1(ref.mid.toHex()) + QStringLiteral(".nolt")))) {
+        std::fprintf(stderr, "bench_latency: no folder for the item\n");
+        return 1;
+    }
+
+    std::vector<double> opens, seeks;
+    for (int run = 0; run < runs; ++run) {
+        auto decoder = std::make_unique<Decoder>();
+        if (instant)
+            InstantSink::Install(*decoder);
+        int duration = -1;
+        bool failed = false, painted = false, seekedSeen = false, paintedAfterSeek = false;
+        // Receives on this thread; going before the flags above, it takes the run's late signals with it.
+        QObject guard;
+        QObject::connect(decoder.get(), &Decoder::Started, &guard, [&] { duration = decoder->durationSeconds; });
+        QObject::connect(decoder.get(), &Decoder::Error, &guard, [&](int code, int value, const QString &message) {
+            std::fprintf(stderr, "bench_latency: error %d (%d) %s\n", code, value, qPrintable(message));
+            failed = true;
+        });
+        QObject::connect(decoder.get(), &Decoder::Playing, &guard, [&](int, bool seeked) {
+            if (seeked)
+                seekedSeen = true;
+        });
+        QObject::connect(decoder.get(), &Decoder::Paint, &guard, [&](AVFrame *frame) {
+            av_frame_free(&frame);
+            painted = true;
+            if (seekedSeen)
+                paintedAfterSeek = true;
+        });
+        decoder->SetContext(folder.path(), QString());
+        decoder->SetSize(size.value(0).toInt(), size.value(1).toInt());
+
+        QElapsedTimer clock;
+        clock.start();
+        decoder->Open(ref);
+        if (!WaitFor([&] { return painted || failed; }, 10000) || failed) {
+            std::fprintf(stderr, "bench_latency: no first frame\n");
+            return 1;
+        }
+        opens.push_back(double(clock.nsecsElapsed()) / 1e6);
+
+        // Play a little, then jump well away from what is buffered: alternately far ahead and back.
+        WaitFor([] { return false; }, 300);
+        const int span = qMax(2, duration - 2);
+        const int target = run % 2 ? 1 + (run * 7) % (span / 2 + 1) : span / 2 + (run * 5) % (span / 2);
+        clock.restart();
+        decoder->Seek(target, 0);
+        if (!WaitFor([&] { return paintedAfterSeek || failed; }, 10000) || failed) {
+            std::fprintf(stderr, "bench_latency: no frame after the seek to %d s\n", target);
+            return 1;
+        }
+        seeks.push_back(double(clock.nsecsElapsed()) / 1e6);
+        decoder->Stop(true);
+    }
+    std::printf("open to first frame: median %.1f ms, worst %.1f ms (%d runs)\n", Median(opens),
+                *std::max_element(opens.begin(), opens.end()), runs);
+    std::printf("seek to first frame: median %.1f ms, worst %.1f ms\n", Median(seeks),
+                *std::max_element(seeks.begin(), seeks.end()));
+    std::printf("RESULT open_ms %.1f\nRESULT seek_ms %.1f\n", Median(opens), Median(seeks));
+    return 0;
+}
