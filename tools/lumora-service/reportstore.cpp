@@ -109,6 +109,7 @@ bool Insert(QSqlDatabase &db, const QString &table, const Columns &columns, QStr
         marks.append(QStringLiteral("?"));
     }
     QSqlQuery query(db);
+    // sql-names-only: the table and column names are our own constants; every value is bound
     query.prepare(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
                       .arg(table, names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))));
     for (const auto &column : columns)
