@@ -6,7 +6,6 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
-#include <QRegularExpression>
 #include <QTimer>
 #include <QUrl>
 
@@ -165,22 +164,11 @@ void SDownloader::Request(int version, int host, int retry)
             [this, sent, version, host, retry] { OnFinished(sent, version, host, retry); });
 }
 
-// A host that ignores "bytes", or sends more than the file can hold, would corrupt the file if its
-// answer were appended; such an answer is dropped like a failed transfer.
+// A file fetched from byte 0 learns its header length only from its first byte.
 bool SDownloader::Acceptable(QNetworkReply *answer) const
 {
     const qint64 position = file.pos();
-    const QByteArray range = answer->rawHeader("Content-Range");
-    if (!range.isEmpty()) {
-        static const QRegularExpression start(QStringLiteral("^bytes (\\d+)-"));
-        const auto match = start.match(QString::fromLatin1(range));
-        if (!match.hasMatch() || match.captured(1).toLongLong() != position)
-            return false;
-    }
-    bool known = false;
-    const qint64 length = answer->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    const qint64 limit = position == 0 ? entrySize + kLongestHeader : expected;
-    return !known || position + length <= limit;
+    return Downloader::AnswerFits(answer, position, position == 0 ? entrySize + kLongestHeader : expected);
 }
 
 void SDownloader::OnData(QNetworkReply *answer)

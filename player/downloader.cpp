@@ -201,21 +201,24 @@ void Downloader::Fetch()
     emit Sent(url, request.transferTimeout());
 }
 
-// A host that ignores "bytes" and sends the file from its start (or anything longer than the tail)
-// would corrupt the file if appended; such an answer is refused like a failed transfer.
-bool Downloader::AcceptReply(QNetworkReply *answer) const
+bool Downloader::AnswerFits(QNetworkReply *answer, qint64 position, qint64 limit)
 {
     const QByteArray range = answer->rawHeader("Content-Range");
     if (!range.isEmpty()) {
         static const QRegularExpression start(QStringLiteral("^bytes (\\d+)-"));
         const auto match = start.match(QString::fromLatin1(range));
-        if (!match.hasMatch() || match.captured(1).toLongLong() != received)
+        if (!match.hasMatch() || match.captured(1).toLongLong() != position)
             return false;
     }
     bool known = false;
     const qint64 length = answer->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    const qint64 limit = received == 0 ? containerSize + kLongestHeader : fullLength;
-    return !known || received + length <= limit;
+    return !known || position + length <= limit;
+}
+
+// Until the first byte names the version, the longer header is allowed for.
+bool Downloader::AcceptReply(QNetworkReply *answer) const
+{
+    return AnswerFits(answer, received, received == 0 ? containerSize + kLongestHeader : fullLength);
 }
 
 void Downloader::OnData(QNetworkReply *answer)

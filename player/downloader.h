@@ -52,6 +52,9 @@ public:
     static int HostNumber(const QVector<int> &hosts, int request);
     static int TimeoutMs(int request, int hostCount);
     static int HeaderLength(int version) { return version == 0 || version == 2 ? 186 : 184; }
+    // An answer may be appended to a file of `position` bytes only when it starts there (a host that ignores
+    // "bytes" sends the file from its start) and cannot carry the file past `limit` bytes.
+    static bool AnswerFits(QNetworkReply *answer, qint64 position, qint64 limit);
 
     // The pause between retries grows in steps of this many milliseconds (100 in the player).
     void SetPauseStep(int ms) { pauseStepMs = ms; }

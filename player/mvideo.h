@@ -15,9 +15,9 @@ public:
     // Moves and resizes the surface widget within the player page.
     virtual void SetGeometry(const QPoint &position, const QSize &size) = 0;
     // width > 0: shows the surface, drops the last picture and keeps the video size; otherwise hides it.
-    virtual void Start(int width, int height) = 0;
+    virtual void Start(int width, int height);
     // The frame belongs to the surface after this call (until the next one or the surface's end).
-    virtual void SetFrame(AVFrame *frame) = 0;
+    virtual void SetFrame(AVFrame *frame);
     virtual QWidget *Widget() = 0;
 
     const AVFrame *Frame() const { return frame.get(); }

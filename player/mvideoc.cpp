@@ -17,25 +17,6 @@ void MVideoC::SetGeometry(const QPoint &position, const QSize &size)
     setGeometry(QRect(position, size));
 }
 
-void MVideoC::Start(int width, int height)
-{
-    if (width <= 0) {
-        hide();
-        return;
-    }
-    frame.reset();
-    videoWidth = width;
-    videoHeight = height;
-    show();
-    update();
-}
-
-void MVideoC::SetFrame(AVFrame *next)
-{
-    frame.reset(next);
-    update();
-}
-
 void MVideoC::paintEvent(QPaintEvent *)
 {
     QPainter painter(this);

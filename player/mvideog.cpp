@@ -46,25 +46,6 @@ QString MVideoG::FragmentProgram(bool openGLES, int quality)
 
 void MVideoG::SetGeometry(const QPoint &position, const QSize &size) { setGeometry(QRect(position, size)); }
 
-void MVideoG::Start(int width, int height)
-{
-    if (width <= 0) {
-        hide();
-        return;
-    }
-    frame.reset();
-    videoWidth = width;
-    videoHeight = height;
-    show();
-    update();
-}
-
-void MVideoG::SetFrame(AVFrame *next)
-{
-    frame.reset(next);
-    update();
-}
-
 void MVideoG::initializeGL()
 {
     initializeOpenGLFunctions();

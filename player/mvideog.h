@@ -16,8 +16,6 @@ public:
     ~MVideoG() override;
 
     void SetGeometry(const QPoint &position, const QSize &size) override;
-    void Start(int width, int height) override;
-    void SetFrame(AVFrame *frame) override;
     QWidget *Widget() override { return this; }
 
     static const char *const vertexProgram;
