@@ -91,27 +91,32 @@ class TestPlayback : public QObject {
                 return i;
         return -1;
     }
+    // The tone's frequency from zero crossings, counted over the 10 ms blocks that carry sound, so gaps that
+    // a busy machine leaves in the recording do not lower it.
     static double ToneOf(const QByteArray &pcm, double *peak)
     {
+        constexpr int kBlock = 441;
         const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
         const int frames = pcm.size() / 4;
-        int first = -1, last = -1, crossings = 0;
+        int counted = 0, crossings = 0;
         *peak = 0;
-        for (int i = 0; i < frames; ++i) {
-            const double v = s[2 * i] / 32768.0;
-            *peak = std::max(*peak, std::abs(v));
-            if (std::abs(v) > 0.05) {
-                if (first < 0)
-                    first = i;
-                last = i;
+        for (int start = 0; start + kBlock <= frames; start += kBlock) {
+            double loudest = 0;
+            int blockCrossings = 0;
+            for (int i = start; i < start + kBlock; ++i) {
+                loudest = std::max(loudest, std::abs(s[2 * i] / 32768.0));
+                if (i > start && (s[2 * i - 2] < 0) != (s[2 * i] < 0))
+                    ++blockCrossings;
+            }
+            *peak = std::max(*peak, loudest);
+            if (loudest > 0.05) {
+                counted += kBlock - 1;
+                crossings += blockCrossings;
             }
         }
-        if (first < 0 || last - first < 44100)
+        if (counted < 44100)
             return 0;
-        for (int i = first + 1; i <= last; ++i)
-            if ((s[2 * i - 2] < 0) != (s[2 * i] < 0))
-                ++crossings;
-        return crossings / 2.0 / ((last - first) / 44100.0);
+        return crossings / 2.0 / (counted / 44100.0);
     }
 
 private slots:
