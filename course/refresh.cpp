@@ -11,6 +11,7 @@
 #include <QVariant>
 #include <QtEndian>
 #include <array>
+#include <cmath>
 
 namespace Refresh {
 
@@ -24,6 +25,15 @@ QByteArray Compact(const QJsonObject &object)
 QByteArray Compact(const QJsonArray &array)
 {
     return QJsonDocument(array).toJson(QJsonDocument::Compact);
+}
+
+// The document stamp as a signed 64-bit number. A hostile answer may send any JSON number: one outside
+// that range (converting it would be undefined) reads as 0, so the next request asks for everything.
+qint64 Stamp(const QJsonValue &value)
+{
+    const double number = value.toDouble();
+    constexpr double kLimit = 9223372036854775808.0;  // 2^63
+    return std::isfinite(number) && number >= -kLimit && number < kLimit ? qint64(number) : 0;
 }
 
 }  // namespace
@@ -96,7 +106,7 @@ void ApplyAnswer(const QByteArray &lid, const QByteArray &cid, const QByteArray 
         const QJsonObject update = crs.toObject();
         course->info = update.value(QStringLiteral("info")).toObject();
         course->data = update.value(QStringLiteral("data")).toArray();
-        course->sync = qint64(update.value(QStringLiteral("sync")).toDouble());
+        course->sync = Stamp(update.value(QStringLiteral("sync")));
         q.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
         q.addBindValue(QString::fromUtf8(Compact(course->info)));
         q.addBindValue(Compact(course->data));
