@@ -5,9 +5,11 @@
 #include <QHostAddress>
 #include <QRandomGenerator>
 #include <QSqlQuery>
+#include <QSslConfiguration>
 #include <QVariant>
 #include <QtEndian>
 #include <cstdio>
+#include <mutex>
 
 namespace Service {
 
@@ -31,10 +33,28 @@ bool Acceptable(const QUrl &url)
     return url.scheme() == QLatin1String("http") && IsLoopbackHost(url.host());
 }
 
+// Qt reads only the system's certificate folders, so authorities named through the standard OpenSSL
+// variables (SSL_CERT_FILE, SSL_CERT_DIR) are added to them here. Verification itself stays on.
+void TrustEnvironmentAuthorities()
+{
+    const QString file = QString::fromLocal8Bit(qgetenv("SSL_CERT_FILE"));
+    const QString dir = QString::fromLocal8Bit(qgetenv("SSL_CERT_DIR"));
+    if (file.isEmpty() && dir.isEmpty())
+        return;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    if (!file.isEmpty())
+        config.addCaCertificates(file);
+    for (const QString &folder : dir.split(QLatin1Char(':'), Qt::SkipEmptyParts))
+        config.addCaCertificates(folder + QLatin1String("/*"), QSsl::Pem, QSslCertificate::PatternSyntax::Wildcard);
+    QSslConfiguration::setDefaultConfiguration(config);
+}
+
 }  // namespace
 
 QString BaseAddress()
 {
+    static std::once_flag trusted;
+    std::call_once(trusted, TrustEnvironmentAuthorities);
     QString address = QString::fromUtf8(qgetenv("LUMORA_SERVICE")).trimmed();
     if (!address.isEmpty() && !Acceptable(QUrl(address))) {
         std::fprintf(stderr, "lumora: LUMORA_SERVICE must be https or http on a loopback host; using the default\n");
