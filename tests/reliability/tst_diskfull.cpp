@@ -1,0 +1,151 @@
+// The delivery fetcher on a volume that is really full: a small tmpfs mounted for the test (skipped
+// where mounting is not permitted). Too little room up front ends with 14 before any request; a volume
+// that fills up while bytes arrive ends with 13; nothing is ever reported complete that is not, and once
+// room is made again the same file resumes and ends byte-identical.
+#include "app/platform.h"
+#include "player/downloader.h"
+#include "player/mediafile.h"
+#include "player/playerror.h"
+#include "tests/common/faulthost.h"
+
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QStorageInfo>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QString kName = QStringLiteral("00112233445566778899aabb");
+const qint64 kVolume = 2 * 1024 * 1024;
+
+// Version-3 media bytes: the fetcher looks at nothing but the version byte and the length.
+QByteArray Media(int size, quint32 seed)
+{
+    QByteArray bytes(size, Qt::Uninitialized);
+    QRandomGenerator generator(seed);
+    for (char &c : bytes)
+        c = char(generator.bounded(256));
+    bytes[0] = char(3);
+    return bytes;
+}
+
+// Writes into a filler file until the volume refuses; returns the bytes written.
+qint64 FillUp(const QString &path)
+{
+    QFile filler(path);
+    if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        return -1;
+    const QByteArray block(4096, 'x');
+    qint64 total = 0;
+    while (filler.write(block) == block.size())
+        total += block.size();
+    return total;
+}
+
+}  // namespace
+
+class TestDiskFull : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void tooLittleRoomBeforeTheFirstRequest();
+    void volumeFillsWhileBytesArrive();
+
+private:
+    QString Folder() const { return mount.filePath(QStringLiteral("course/data")); }
+    QTemporaryDir mount;
+    bool mounted = false;
+};
+
+void TestDiskFull::init()
+{
+    QVERIFY(mount.isValid());
+    QProcess run;
+    run.start(QStringLiteral("mount"), {"-t", "tmpfs", "-o", "size=" + QString::number(kVolume), "tmpfs",
+                                        mount.path()});
+    mounted = run.waitForFinished(10000) && run.exitStatus() == QProcess::NormalExit && run.exitCode() == 0;
+    if (!mounted)
+        QSKIP("mounting a small tmpfs is not permitted here");
+    QVERIFY(QDir().mkpath(Folder()));
+}
+
+void TestDiskFull::cleanup()
+{
+    if (mounted)
+        QProcess::execute(QStringLiteral("umount"), {mount.path()});
+    mounted = false;
+}
+
+void TestDiskFull::tooLittleRoomBeforeTheFirstRequest()
+{
+    const QByteArray media = Media(3 * 1024 * 1024, 1);
+    FaultHost host;
+    host.SetContent(media);
+    QVERIFY(host.Listen());
+    MediaFile file;
+    QVERIFY(file.Open(QDir(Folder()).filePath(kName + ".nolt")));
+    Downloader downloader(file, host.Template());
+    const qint64 free = Platform::FreeBytes(file.Path());
+    QVERIFY(free > 0 && free <= kVolume);
+    try {
+        downloader.StartFile(kName, media.size() - Downloader::HeaderLength(3), 1);
+        QFAIL("a file larger than the volume was started");
+    } catch (const EX &ex) {
+        QCOMPARE(ex.code, 14);
+        QCOMPARE(ex.value, int((media.size() - free + 1048575) / 1048576));
+        QCOMPARE(ex.message, QStorageInfo(mount.path()).rootPath() + QChar(0x200E));
+    }
+    QCOMPARE(host.Requests().size(), 0);
+    QVERIFY(!downloader.Busy());
+    QVERIFY(!downloader.HeaderReady());
+    QCOMPARE(QFileInfo(file.Path()).size(), 0);
+}
+
+void TestDiskFull::volumeFillsWhileBytesArrive()
+{
+    const QByteArray media = Media(1024 * 1024, 2);
+    const qint64 containerSize = media.size() - Downloader::HeaderLength(3);
+    FaultHost host;
+    host.SetContent(media);
+    QVERIFY(host.Listen());
+    // Slow enough that the volume is full long before the file is.
+    host.SetScript({FaultHost::Answer::Trickle(16 * 1024, 20)});
+    MediaFile file;
+    QVERIFY(file.Open(QDir(Folder()).filePath(kName + ".nolt")));
+    auto downloader = std::make_unique<Downloader>(file, host.Template());
+    downloader->SetPauseStep(10);
+    downloader->StartFile(kName, containerSize, 1);
+    QTRY_VERIFY(downloader->Received() > 64 * 1024);
+
+    const QString filler = mount.filePath(QStringLiteral("filler"));
+    QVERIFY(FillUp(filler) > 0);  // something else on the machine takes the rest of the volume
+    QTRY_COMPARE_WITH_TIMEOUT(downloader->Error(), 13, 20000);
+    QTRY_VERIFY(!downloader->Busy());
+    QVERIFY(downloader->Received() < media.size());
+    QVERIFY(QFileInfo(file.Path()).size() < media.size());
+    const QByteArray kept = [&] {
+        QFile f(file.Path());
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    }();
+    QVERIFY(media.startsWith(kept));  // what was written is right; only the rest is missing
+
+    // Room again: the same file resumes where it stopped and ends byte-identical.
+    QVERIFY(QFile::remove(filler));
+    host.SetScript({});
+    const int before = host.Requests().size();
+    downloader->StartFile(kName, containerSize, 1);
+    QTRY_VERIFY_WITH_TIMEOUT(!downloader->Busy(), 20000);
+    QCOMPARE(downloader->Error(), 0);
+    QCOMPARE(host.Requests().at(before).Value("bytes"), qint64(kept.size()));
+    downloader.reset();
+    QFile done(file.Path());
+    QVERIFY(done.open(QIODevice::ReadOnly));
+    QVERIFY(done.readAll() == media);
+}
+
+QTEST_MAIN(TestDiskFull)
+#include "tst_diskfull.moc"
