@@ -1,11 +1,10 @@
 // Open-to-first-frame and seek-to-first-frame latency of a media file complete on disk, through the
 // playback engine as the player uses it (a fresh engine per opening, sound through the default device).
 // Prints the median and the worst of N runs, and one "RESULT name value" line per figure for bench/run.
-//   bench_latency FILE.nolt [--runs N] [--surface WxH] [--instant]
+//   bench_latency FILE.nolt [--runs N] [--surface WxH]
 #include "player/decoder.h"
 #include "player/mediaref.h"
 #include "player/player.h"
-#include "tests/common/instantsink.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -15,6 +14,7 @@
 #include <QTemporaryDir>
 #include <QTimer>
 #include <algorithm>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -55,7 +55,7 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_latency FILE.nolt [--runs N] [--surface WxH] [--instant]\n");
+        std::fprintf(stderr, "usage: bench_latency FILE.nolt [--runs N] [--surface WxH]\n");
         return 2;
     }
     const QString path = args[1];
@@ -64,7 +64,6 @@ int main(int argc, char **argv)
     const int surfaceAt = args.indexOf(QStringLiteral("--surface"));
     const QStringList size =
         (surfaceAt > 0 ? args.value(surfaceAt + 1) : QStringLiteral("960x540")).split(QLatin1Char('x'));
-    const bool instant = args.contains(QStringLiteral("--instant"));
 
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.size() < 186) {
@@ -86,10 +85,12 @@ int main(int argc, char **argv)
     std::vector<double> opens, seeks;
     for (int run = 0; run < runs; ++run) {
         auto decoder = std::make_unique<Decoder>();
-        if (instant)
-            InstantSink::Install(*decoder);
         int duration = -1;
-        bool failed = false, painted = false, seekedSeen = false, paintedAfterSeek = false;
+        bool failed = false, painted = false, seekAsked = false, paintedAfterSeek = false;
+        // Pictures in flight when the seek is asked still arrive: the first new one is the first whose
+        // time jumps away from the last old one by far more than a frame.
+        int64_t lastPts = AV_NOPTS_VALUE, step = 0;
+        int pictures = 0;
         // Receives on this thread; going before the flags above, it takes the run's late signals with it.
         QObject guard;
         QObject::connect(decoder.get(), &Decoder::Started, &guard, [&] { duration = decoder->durationSeconds; });
@@ -97,15 +98,21 @@ int main(int argc, char **argv)
             std::fprintf(stderr, "bench_latency: error %d (%d) %s\n", code, value, qPrintable(message));
             failed = true;
         });
-        QObject::connect(decoder.get(), &Decoder::Playing, &guard, [&](int, bool seeked) {
-            if (seeked)
-                seekedSeen = true;
-        });
         QObject::connect(decoder.get(), &Decoder::Paint, &guard, [&](AVFrame *frame) {
+            const int64_t pts = frame->pts;
             av_frame_free(&frame);
             painted = true;
-            if (seekedSeen)
-                paintedAfterSeek = true;
+            ++pictures;
+            if (pts == AV_NOPTS_VALUE)
+                return;
+            if (seekAsked) {
+                if (lastPts != AV_NOPTS_VALUE && step > 0 && std::llabs(pts - lastPts) > 20 * step)
+                    paintedAfterSeek = true;
+                return;
+            }
+            if (lastPts != AV_NOPTS_VALUE && pts > lastPts && (step == 0 || pts - lastPts < step))
+                step = pts - lastPts;
+            lastPts = pts;
         });
         decoder->SetContext(folder.path(), QString());
         decoder->SetSize(size.value(0).toInt(), size.value(1).toInt());
@@ -119,10 +126,18 @@ int main(int argc, char **argv)
         }
         opens.push_back(double(clock.nsecsElapsed()) / 1e6);
 
-        // Play a little, then jump well away from what is buffered: alternately far ahead and back.
+        // Play a little (a few pictures tell the length of a frame), then jump well away from what is buffered.
         WaitFor([] { return false; }, 300);
-        const int span = qMax(2, duration - 2);
-        const int target = run % 2 ? 1 + (run * 7) % (span / 2 + 1) : span / 2 + (run * 5) % (span / 2);
+        if (!WaitFor([&] { return (pictures >= 4 && step > 0) || failed; }, 10000) || failed) {
+            std::fprintf(stderr, "bench_latency: playback does not go on after the first frame\n");
+            return 1;
+        }
+        if (duration < 12) {
+            std::fprintf(stderr, "bench_latency: the item must last at least 12 s\n");
+            return 1;
+        }
+        const int target = 6 + (run * 7) % (duration - 10);
+        seekAsked = true;
         clock.restart();
         decoder->Seek(target, 0);
         if (!WaitFor([&] { return paintedAfterSeek || failed; }, 10000) || failed) {

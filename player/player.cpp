@@ -198,6 +198,10 @@ bool Player::WriteAudio(AudioSink &sink, av::Frame frame)
         left -= part;
         if (!WritePeriods(sink))
             return false;
+        if (resync) {
+            fifoFill = 0;  // a seek made the rest of this audio stale
+            break;
+        }
     }
     return true;
 }
@@ -208,6 +212,9 @@ bool Player::WritePeriods(AudioSink &sink)
         while (sink.BytesFree() < period) {
             if (!running)
                 return false;
+            // After a seek the waiting audio is stale: a device slow to take it must not hold the new picture.
+            if (resync)
+                return true;
             if (const int code = sink.Error()) {
                 Fail(code);
                 return false;

@@ -14,13 +14,14 @@ struct ProbeSink : AudioSink {
         std::atomic<int> requested{0};
         std::atomic<qint64> written{0};
         std::atomic<int> error{0};
+        std::atomic<int> space{-1};  // what BytesFree says; -1: the whole buffer
     };
     explicit ProbeSink(Shared &shared) : shared(shared) {}
     void Start(int bufferBytes) override { shared.requested = bufferBytes; }
     int Error() const override { return shared.error; }
     int BufferSize() const override { return shared.requested; }
     int PeriodSize() const override { return 4096; }
-    int BytesFree() const override { return shared.requested; }
+    int BytesFree() const override { return shared.space >= 0 ? shared.space.load() : shared.requested.load(); }
     qint64 Write(const char *, qint64 size) override
     {
         shared.written += size;
@@ -64,6 +65,7 @@ class TestPlayerQueue : public QObject {
         shared.requested = 0;
         shared.written = 0;
         shared.error = 0;
+        shared.space = -1;
         decoder.Output().SetSinkFactory([this](const QAudioDeviceInfo &, const QAudioFormat &) {
             return std::unique_ptr<AudioSink>(new ProbeSink(shared));
         });
@@ -113,6 +115,38 @@ private slots:
         // 8 x 4096 bytes went in; whole periods of 4096 bytes come out.
         QTRY_COMPARE(shared.written.load(), 8 * 4096);
         QCOMPARE(player.bytesWritten.load(), 8 * 4096);
+    }
+
+    // A device that stops taking sound (as one starting up can for a second) must not hold the first
+    // picture after a seek behind audio from before it.
+    void seekPictureDoesNotWaitForStaleAudio()
+    {
+        Decoder decoder;
+        std::atomic<int> painted{0};
+        connect(&decoder, &Decoder::Paint, this, [&](AVFrame *frame) {
+            av_frame_free(&frame);
+            ++painted;
+        });
+        StartPaused(decoder);
+        Player &player = decoder.Output();
+        QTRY_COMPARE(shared.requested.load(), 19200);
+        shared.space = 0;  // the device is full and stays so
+        player.Push(AudioFrame());
+        player.SetPlaying(true);
+        QTRY_COMPARE(player.Size(), 0u);  // the player holds audio it cannot write
+        QTest::qWait(100);
+        QCOMPARE(shared.written.load(), 0);
+
+        player.Clear();
+        player.SetResync();
+        av::Frame picture = av::NewFrame();
+        picture->width = 16;
+        picture->height = 16;
+        player.Push(std::move(picture));
+        QTRY_COMPARE(painted.load(), 1);
+        QVERIFY(!player.Resync());
+        QCOMPARE(shared.written.load(), 0);  // the stale audio never went out
+        player.Stop();
     }
 
     void sinkFailureIsAudioError()
