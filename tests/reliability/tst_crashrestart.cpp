@@ -1,0 +1,152 @@
+// The program killed outright (SIGKILL) while a scheduled download writes: on the next start the store
+// opens, the queue entry is still there, and the partial file resumes from the byte where it stopped
+// and ends byte-identical. The killed program is this test's own executable started as a child in the
+// "download" role, running the real queue on the real store.
+#include "app/brand.h"
+#include "download/sdownloads.h"
+#include "player/downloader.h"
+#include "store/settings.h"
+#include "store/store.h"
+#include "tests/common/faulthost.h"
+#include "tests/common/tempstore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QRandomGenerator>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+#include <cstdio>
+#include <memory>
+
+namespace {
+
+const QByteArray kLid = QByteArray::fromHex("0a0b0c0d0e0f101112131415");
+const QByteArray kCid = QByteArray::fromHex("161718191a1b1c1d1e1f2021");
+const QByteArray kMid = QByteArray::fromHex("00112233445566778899aa01");
+constexpr qint64 kPayload = 1500000;
+const char kRole[] = "LUMORA_CRASH_ROLE";
+
+QByteArray MediaBytes(quint32 seed)
+{
+    QByteArray bytes(int(Downloader::HeaderLength(3) + kPayload), '\0');
+    QRandomGenerator random(seed);
+    random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
+    bytes[0] = char(3);
+    return bytes;
+}
+
+int EntryCount()
+{
+    QSqlQuery q(QStringLiteral("SELECT COUNT(*) FROM downloads"));
+    return q.next() ? q.value(0).toInt() : -1;
+}
+
+// The child: the download queue of a running program, on the store under XDG_DATA_HOME.
+int RunDownloadRole()
+{
+    QCoreApplication::setApplicationName(QLatin1String(Brand::appName));
+    if (!OpenStore())
+        return 3;
+    gSettings = new Settings;
+    SDownloads pane;
+    pane.SetSchedule(0, 24);
+    std::printf("running\n");
+    std::fflush(stdout);
+    return QApplication::exec();
+}
+
+}  // namespace
+
+class TestCrashRestart : public QObject {
+    Q_OBJECT
+private slots:
+    void killedWhileDownloadWrites();
+};
+
+void TestCrashRestart::killedWhileDownloadWrites()
+{
+    TempStore store;
+    QVERIFY(store.Open());
+    QTemporaryDir course;
+    QSqlQuery q;
+    q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
+    q.addBindValue(kLid);
+    q.addBindValue(QStringLiteral("{\"seg\":\"0123456789abcdef0123456789abcdef\"}"));
+    QVERIFY(q.exec());
+    q.prepare("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)");
+    q.addBindValue(kLid);
+    q.addBindValue(kCid);
+    q.addBindValue(course.path());
+    QVERIFY(q.exec());
+    q.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, 0, ?, 'Lecture')");
+    q.addBindValue(kLid);
+    q.addBindValue(kCid);
+    q.addBindValue(kMid);
+    q.addBindValue(kPayload);
+    QVERIFY(q.exec());
+    q.finish();
+    CloseDefaultStore();
+
+    const QByteArray content = MediaBytes(5);
+    FaultHost host;
+    host.SetContent(content);
+    QVERIFY(host.Listen());
+    host.SetScript({FaultHost::Answer::Trickle(8192, 10)});  // slow, so the kill lands mid-file
+    const QString path = QDir(course.path()).filePath(QString::fromLatin1(kMid.toHex()) + ".nolt");
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRole, "download");
+    env.insert("XDG_DATA_HOME", store.dataHome());
+    env.insert("LUMORA_DELIVERY", host.Template());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 100000, 30000);
+    child.kill();  // SIGKILL: no close sequence, no flush, no goodbye
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+
+    QFile partial(path);
+    QVERIFY(partial.open(QIODevice::ReadOnly));
+    const QByteArray kept = partial.readAll();
+    partial.close();
+    QVERIFY2(kept.size() < content.size(), "the kill came too late to test anything");
+    QVERIFY(content.startsWith(kept));  // whatever reached the disk is right
+
+    // Next start: the store opens, the entry is still queued, and the file resumes at its end.
+    QVERIFY(store.Open());
+    QCOMPARE(EntryCount(), 1);
+    const int before = host.Requests().size();
+    host.SetScript({});
+    qputenv("LUMORA_DELIVERY", host.Template().toUtf8());
+    {
+        SDownloads pane;
+        pane.SetSchedule(0, 24);
+        QTRY_VERIFY_WITH_TIMEOUT(pane.Rows().isEmpty(), 30000);
+    }
+    qunsetenv("LUMORA_DELIVERY");
+    QCOMPARE(host.Requests().size(), before + 1);
+    QCOMPARE(host.Requests().at(before).Value("bytes"), qint64(kept.size()));
+    QVERIFY(partial.open(QIODevice::ReadOnly));
+    QVERIFY(partial.readAll() == content);
+    QCOMPARE(EntryCount(), 0);
+    std::printf("killed mid-download at %lld of %lld bytes; resumed byte-identical\n", qint64(kept.size()),
+                qint64(content.size()));
+}
+
+int main(int argc, char **argv)
+{
+    QApplication app(argc, argv);
+    if (qgetenv(kRole) == "download")
+        return RunDownloadRole();
+    TestCrashRestart test;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&test, argc, argv);
+}
+
+#include "tst_crashrestart.moc"
