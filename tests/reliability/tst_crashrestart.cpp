@@ -1,18 +1,25 @@
-// The program killed outright (SIGKILL) while a scheduled download writes: on the next start the store
-// opens, the queue entry is still there, and the partial file resumes from the byte where it stopped
-// and ends byte-identical. The killed program is this test's own executable started as a child in the
-// "download" role, running the real queue on the real store.
+// The program killed outright (SIGKILL) while a scheduled download writes, or while viewing reports are
+// being stored: on the next start the store opens, the queue entry is still there and the partial file
+// resumes from the byte where it stopped, byte-identical; the stored reports are all there, intact, and
+// reach the course service. The killed program is this test's own executable started as a child in a
+// role, running the real queue or report store on the real store file.
 #include "app/brand.h"
 #include "download/sdownloads.h"
+#include "exam/uploadqueue.h"
 #include "player/downloader.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "tests/common/faulthost.h"
+#include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QNetworkAccessManager>
+#include <QSignalSpy>
+#include <QTimer>
+#include <QtEndian>
 #include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlQuery>
@@ -44,6 +51,36 @@ int EntryCount()
     return q.next() ? q.value(0).toInt() : -1;
 }
 
+// A viewing report payload: the media id, then one (start, end) stretch that numbers the report.
+QByteArray ViewingPayload(quint16 n)
+{
+    QByteArray payload = kMid;
+    char pair[4];
+    qToBigEndian<quint16>(n, pair);
+    qToBigEndian<quint16>(quint16(n + 1), pair + 2);
+    return payload.append(pair, 4);
+}
+
+// The child: stores viewing reports one after another, as fast as the store takes them, and says
+// after each which one is in.
+int RunReportsRole()
+{
+    QCoreApplication::setApplicationName(QLatin1String(Brand::appName));
+    if (!OpenStore())
+        return 3;
+    QNetworkAccessManager network;
+    UploadQueue queue(&network, nullptr);
+    QTimer next;
+    quint16 n = 0;
+    QObject::connect(&next, &QTimer::timeout, [&] {
+        queue.Upload(-1, ViewingPayload(n), true, kLid, kCid);
+        std::printf("%d\n", int(n++));
+        std::fflush(stdout);
+    });
+    next.start(0);
+    return QApplication::exec();
+}
+
 // The child: the download queue of a running program, on the store under XDG_DATA_HOME.
 int RunDownloadRole()
 {
@@ -64,6 +101,7 @@ class TestCrashRestart : public QObject {
     Q_OBJECT
 private slots:
     void killedWhileDownloadWrites();
+    void killedWhileReportsAreStored();
 };
 
 void TestCrashRestart::killedWhileDownloadWrites()
@@ -139,11 +177,75 @@ void TestCrashRestart::killedWhileDownloadWrites()
                 qint64(content.size()));
 }
 
+void TestCrashRestart::killedWhileReportsAreStored()
+{
+    TempStore store;
+    QVERIFY(store.Open());
+    CloseDefaultStore();
+
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRole, "reports");
+    env.insert("XDG_DATA_HOME", store.dataHome());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).count('\n') >= 30, 30000);
+    child.kill();  // most likely inside an insert: the child does nothing else
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    said += child.readAllStandardOutput();
+    const int confirmed = said.count('\n');  // reports the child saw stored before it died
+
+    // Next start: the store opens whole, holds every confirmed report (and at most the one in flight),
+    // each intact and in order.
+    QVERIFY(store.Open());
+    QSqlQuery check(QStringLiteral("PRAGMA integrity_check"));
+    QVERIFY(check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    QVector<QByteArray> bodies;
+    QSqlQuery rows(QStringLiteral("SELECT body FROM uploads ORDER BY id"));
+    while (rows.next())
+        bodies.append(rows.value(0).toByteArray());
+    QVERIFY2(bodies.size() == confirmed || bodies.size() == confirmed + 1,
+             qPrintable(QStringLiteral("%1 stored, %2 confirmed").arg(bodies.size()).arg(confirmed)));
+    for (int i = 0; i < bodies.size(); ++i)
+        QVERIFY(bodies.at(i) == UploadQueue::Body(-1, kLid, kCid, ViewingPayload(quint16(i))));
+
+    // The queued reports go out and reach the course service, each once.
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    {
+        QNetworkAccessManager network;
+        UploadQueue queue(&network, nullptr);
+        QSignalSpy replied(&queue, &UploadQueue::Replied);
+        queue.ResendStored();
+        QTRY_COMPARE_WITH_TIMEOUT(replied.count(), bodies.size(), 30000);
+        for (const auto &reply : replied)
+            QVERIFY(reply.at(1).toBool());
+    }
+    qunsetenv("LUMORA_SERVICE");
+    QSqlQuery left(QStringLiteral("SELECT COUNT(*) FROM uploads"));
+    QVERIFY(left.next());
+    QCOMPARE(left.value(0).toInt(), 0);
+    const auto received = service.rows(QStringLiteral("SELECT COUNT(*) AS n, COUNT(DISTINCT stretches) AS d FROM reports"));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().value("n").toInt(), bodies.size());
+    QCOMPARE(received.first().value("d").toInt(), bodies.size());
+    std::printf("killed after %d confirmed reports; %d stored, all sent and received once\n", confirmed,
+                int(bodies.size()));
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
     if (qgetenv(kRole) == "download")
         return RunDownloadRole();
+    if (qgetenv(kRole) == "reports")
+        return RunReportsRole();
     TestCrashRestart test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
