@@ -14,6 +14,8 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLineEdit>
+#include <QTimer>
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
@@ -90,6 +92,22 @@ void ShowPainted(QWidget *pane)
     pane->grab();
 }
 
+// A search as the user makes one: the edit hides the list, the delayed search filters the rows and shows
+// it again. Timed from the search (the typing delay left out) to the painted list.
+double TimedSearch(WSPane &pane, const QString &query)
+{
+    pane.SearchField()->setText(query);
+    emit pane.SearchField()->textEdited(query);
+    QElapsedTimer clock;
+    clock.start();
+    pane.DelayTimer()->start(0);
+    while (pane.DelayTimer()->isActive())
+        QApplication::processEvents();
+    QApplication::processEvents();
+    pane.grab();
+    return Ms(clock);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -131,12 +149,8 @@ int main(int argc, char **argv)
                 std::fprintf(stderr, "bench_course: %d item rows for %d items\n", int(pane.Items().size()), items);
                 return 1;
             }
-            for (const QString &query : queries) {
-                clock.restart();
-                pane.Search(query);
-                QApplication::processEvents();
-                courseSearch.push_back(Ms(clock));
-            }
+            for (const QString &query : queries)
+                courseSearch.push_back(TimedSearch(pane, query));
         }
         {
             const double before = ResidentMiB();
@@ -150,23 +164,19 @@ int main(int argc, char **argv)
             ShowPainted(&list);
             lists.push_back(Ms(clock));
             listMem.push_back(ResidentMiB() - before);
-            for (const QString &query : queries) {
-                clock.restart();
-                list.Search(query);
-                QApplication::processEvents();
-                listSearch.push_back(Ms(clock));
-            }
+            for (const QString &query : queries)
+                listSearch.push_back(TimedSearch(list, query));
         }
     }
     std::printf("course of %d items in %d segments: %.1f ms to a painted pane, %.1f MiB, search %.1f ms, worst %.1f ms "
                 "(median of %d rounds)\n",
-                items, segments, Median(loads), Median(loadMem), Median(courseSearch), Worst(courseSearch), rounds);
+                items, segments, Median(loads), loadMem.front(), Median(courseSearch), Worst(courseSearch), rounds);
     std::printf("course list of %d courses: %.1f ms to a painted pane, %.1f MiB, search %.1f ms, worst %.1f ms\n", courses,
-                Median(lists), Median(listMem), Median(listSearch), Worst(listSearch));
+                Median(lists), listMem.front(), Median(listSearch), Worst(listSearch));
     std::printf("RESULT course_load_ms %.1f\nRESULT course_mem_mib %.1f\nRESULT course_search_ms %.1f\n"
                 "RESULT list_load_ms %.1f\nRESULT list_mem_mib %.1f\nRESULT list_search_ms %.1f\n"
                 "RESULT course_search_worst_ms %.1f\nRESULT list_search_worst_ms %.1f\n",
-                Median(loads), Median(loadMem), Median(courseSearch), Median(lists), Median(listMem),
+                Median(loads), loadMem.front(), Median(courseSearch), Median(lists), listMem.front(),
                 Median(listSearch), Worst(courseSearch), Worst(listSearch));
     return 0;
 }
