@@ -1,4 +1,4 @@
-// The delivery fetcher on a volume that is really full: a small tmpfs mounted for the test (skipped
+// The delivery fetcher and the download queue on a volume that is really full: a small tmpfs mounted for the test (skipped
 // where mounting is not permitted). Too little room up front ends with 14 before any request; a volume
 // that fills up while bytes arrive ends with 13; nothing is ever reported complete that is not, and once
 // room is made again the same file resumes and ends byte-identical.
@@ -6,11 +6,17 @@
 #include "player/downloader.h"
 #include "player/mediafile.h"
 #include "player/playerror.h"
+#include "download/sdownloader.h"
+#include "download/sdownloads.h"
+#include "download/wdownload.h"
+#include "tests/common/tempstore.h"
 #include "tests/common/faulthost.h"
 
 #include <QFile>
 #include <QProcess>
+#include <QLabel>
 #include <QRandomGenerator>
+#include <QSqlQuery>
 #include <QStorageInfo>
 #include <QTemporaryDir>
 #include <QtTest>
@@ -54,6 +60,8 @@ private slots:
     void cleanup();
     void tooLittleRoomBeforeTheFirstRequest();
     void volumeFillsWhileBytesArrive();
+    void scheduledDownload_data();
+    void scheduledDownload();
 
 private:
     QString Folder() const { return mount.filePath(QStringLiteral("course/data")); }
@@ -145,6 +153,73 @@ void TestDiskFull::volumeFillsWhileBytesArrive()
     QFile done(file.Path());
     QVERIFY(done.open(QIODevice::ReadOnly));
     QVERIFY(done.readAll() == media);
+}
+
+void TestDiskFull::scheduledDownload_data()
+{
+    QTest::addColumn<int>("size");
+    QTest::addColumn<bool>("fillDuring");
+    QTest::addColumn<QString>("tip");  // the row's error tool tip (no translation installed)
+    QTest::newRow("too little room up front") << 3 * 1024 * 1024 << false << "File Space.";
+}
+
+// The download queue with its course folder on the small volume: the row shows the error, its entry
+// stays queued and the partial file is never taken for a finished one.
+void TestDiskFull::scheduledDownload()
+{
+    QFETCH(int, size);
+    QFETCH(bool, fillDuring);
+    QFETCH(QString, tip);
+    const QByteArray lid = QByteArray::fromHex("0a0b0c0d0e0f101112131415");
+    const QByteArray cid = QByteArray::fromHex("161718191a1b1c1d1e1f2021");
+    const QByteArray mid = QByteArray::fromHex("00112233445566778899aa01");
+    const QByteArray media = Media(size, 3);
+    TempStore store;
+    QVERIFY(store.Open());
+    QSqlQuery q;
+    q.prepare("INSERT INTO packages (lid, info) VALUES (?, '{\"seg\":\"0123456789abcdef0123456789abcdef\"}')");
+    q.addBindValue(lid);
+    QVERIFY(q.exec());
+    q.prepare("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)");
+    q.addBindValue(lid);
+    q.addBindValue(cid);
+    q.addBindValue(Folder());
+    QVERIFY(q.exec());
+    FaultHost host;
+    host.SetContent(media);
+    QVERIFY(host.Listen());
+    if (fillDuring)
+        host.SetScript({FaultHost::Answer::Trickle(16 * 1024, 20)});
+    qputenv("LUMORA_DELIVERY", host.Template().toUtf8());
+    const QString path = QDir(Folder()).filePath(QString::fromLatin1(mid.toHex()) + ".nolt");
+    {
+        SDownloads pane;
+        pane.SetRetryPause(50);
+        pane.Worker()->SetIdleTimeout(300);  // the retry over HTTPS finds no TLS here
+        pane.SetSchedule(0, 24);
+        pane.AddDownload(lid, cid, mid, 0, media.size() - Downloader::HeaderLength(3), QStringLiteral("Lecture"));
+        QCOMPARE(pane.Rows().size(), 1);
+        // The error icon is made with the first error.
+        auto tipShown = [&pane] {
+            const QLabel *icon = pane.Rows().size() == 1 ? pane.Rows().first()->ErrorIcon() : nullptr;
+            return icon && !icon->isHidden() ? icon->toolTip() : QString();
+        };
+        if (fillDuring) {
+            QTRY_VERIFY(QFileInfo(path).size() > 64 * 1024);
+            QVERIFY(FillUp(mount.filePath(QStringLiteral("filler"))) > 0);
+        }
+        QTRY_COMPARE_WITH_TIMEOUT(tipShown(), tip, 20000);
+    }
+    qunsetenv("LUMORA_DELIVERY");
+    QSqlQuery left(QStringLiteral("SELECT COUNT(*) FROM downloads"));
+    QVERIFY(left.next());
+    QCOMPARE(left.value(0).toInt(), 1);  // still queued: nothing was reported complete
+    QVERIFY(QFileInfo(path).size() < media.size());
+    if (fillDuring) {
+        QFile partial(path);
+        QVERIFY(partial.open(QIODevice::ReadOnly));
+        QVERIFY(media.startsWith(partial.readAll()));
+    }
 }
 
 QTEST_MAIN(TestDiskFull)
