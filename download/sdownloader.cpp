@@ -230,6 +230,13 @@ void SDownloader::OnFinished(QNetworkReply *answer, int version, int host, int r
             return;
         }
         if (status < 300) {
+            // A write that failed on a full volume would fail again on every retry: say so instead.
+            const qint64 free = code == 3 ? Platform::FreeBytes(file.fileName()) : -1;
+            if (free >= 0 && free < expected - file.pos()) {
+                code = 1;
+                Finish();
+                return;
+            }
             pausedVersion = version;
             pausedHost = host;
             pausedRetry = retry + 1;

@@ -161,6 +161,8 @@ void TestDiskFull::scheduledDownload_data()
     QTest::addColumn<bool>("fillDuring");
     QTest::addColumn<QString>("tip");  // the row's error tool tip (no translation installed)
     QTest::newRow("too little room up front") << 3 * 1024 * 1024 << false << "File Space.";
+    // Retrying a write the full volume refused would only fail again.
+    QTest::newRow("volume fills while bytes arrive") << 1024 * 1024 << true << "File Space.";
 }
 
 // The download queue with its course folder on the small volume: the row shows the error, its entry
