@@ -12,6 +12,7 @@
 #include "settings/efolder.h"
 #include "store/settings.h"
 #include "tests/common/serviceprocess.h"
+#include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
 #include <QJsonDocument>
@@ -83,17 +84,6 @@ void InsertImportedCourse(const QString &path)
     q.addBindValue("{\"name\":\"Stored name\"}");
     q.addBindValue(path);
     QVERIFY(q.exec());
-}
-
-QVariant Column(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q;
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return QVariant();
-    return q.value(0);
 }
 
 }  // namespace

@@ -4,10 +4,11 @@
 #include "app/bbutton.h"
 #include "app/wload.h"
 #include "download/sdownloader.h"
-#include "player/downloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
+#include "player/downloader.h"
 #include "tests/common/faulthost.h"
+#include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
 #include <QDir>
@@ -47,17 +48,6 @@ QByteArray MediaBytes(int version, qint64 payload, quint32 seed)
     random.fillRange(reinterpret_cast<quint32 *>(bytes.data()), bytes.size() / 4);
     bytes[0] = char(version);
     return bytes;
-}
-
-QVariant Column(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q;
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return QVariant();
-    return q.value(0);
 }
 
 int EntryCount()

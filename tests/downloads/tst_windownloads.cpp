@@ -9,14 +9,15 @@
 #include "course/wmedia.h"
 #include "course/wside.h"
 #include "download/sdownloader.h"
-#include "player/downloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
 #include "player/decoder.h"
+#include "player/downloader.h"
 #include "store/settings.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/serviceprocess.h"
+#include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
 #include <QJsonArray>
@@ -34,14 +35,6 @@ const QByteArray kLid = QByteArray::fromHex("a1a1a1a1a1a1a1a1a1a1a1a1");
 const QByteArray kCid = QByteArray::fromHex("b2b2b2b2b2b2b2b2b2b2b2b2");
 const QString kVideo = "0123456789abcdef01234567";
 constexpr qint64 kStalledAt = 5000;
-
-QVariant Column(const QString &sql)
-{
-    QSqlQuery q;
-    if (!q.exec(sql) || !q.next())
-        return QVariant();
-    return q.value(0);
-}
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 // upload queue, the gate opening on a pass, and the exam guard.
 #include "app/bload.h"
 #include "app/merror.h"
+#include "app/mload.h"
 #include "app/wdialog.h"
 #include "app/win.h"
 #include "course/scourse.h"
@@ -17,8 +18,8 @@
 #include "store/settings.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/serviceprocess.h"
+#include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
-#include "app/mload.h"
 
 #include <QDateTime>
 #include <QImage>
@@ -81,17 +82,6 @@ void WriteServiceFolder(const QString &folder)
     QFile file(folder + "/course.json");
     QVERIFY(file.open(QIODevice::WriteOnly));
     file.write(QJsonDocument(course).toJson());
-}
-
-QVariant Column(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q;
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return QVariant();
-    return q.value(0);
 }
 
 const QString kRetakePrefix = QStringLiteral("› شرکت مجدد در آزمون پس از: ");

@@ -14,12 +14,13 @@
 #include "player/player.h"
 #include "player/wfoot.h"
 #include "player/wgain.h"
-#include "player/wrate.h"
 #include "player/whead.h"
 #include "player/wmain.h"
+#include "player/wrate.h"
 #include "store/settings.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/serviceprocess.h"
+#include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
 #include <QFontDatabase>
@@ -50,17 +51,6 @@ Texts TextsFor(const QString &language)
                 QStringLiteral("گفتگو با مدرس"), QStringLiteral("شروع"), QStringLiteral("نمونه‌ها")};
     return {QStringLiteral("Programming Basics"), QStringLiteral("Lesson one: the workspace"),
             QStringLiteral("A talk with the teacher"), QStringLiteral("Start"), QStringLiteral("Examples")};
-}
-
-QVariant Column(const QString &sql, const QVariantList &values = {})
-{
-    QSqlQuery q;
-    q.prepare(sql);
-    for (const QVariant &v : values)
-        q.addBindValue(v);
-    if (!q.exec() || !q.next())
-        return QVariant();
-    return q.value(0);
 }
 
 }  // namespace
