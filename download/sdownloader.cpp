@@ -13,7 +13,6 @@ namespace {
 constexpr int kNewestVersion = 3;
 constexpr int kLongestHeader = 186;
 constexpr int kStopPollMs = 10;
-const char *const kChecked = "lumoraChecked";
 }  // namespace
 
 SDownloader::SDownloader()
@@ -164,30 +163,12 @@ void SDownloader::Request(int version, int host, int retry)
             [this, sent, version, host, retry] { OnFinished(sent, version, host, retry); });
 }
 
-// A file fetched from byte 0 learns its header length only from its first byte.
-bool SDownloader::Acceptable(QNetworkReply *answer) const
-{
-    const qint64 position = file.pos();
-    return Downloader::AnswerFits(answer, position, position == 0 ? entrySize + kLongestHeader : expected);
-}
-
 void SDownloader::OnData(QNetworkReply *answer)
 {
     if (answer != reply || !running)
         return;
-    const int status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (answer->error() != QNetworkReply::NoError || status >= 300) {
-        answer->readAll();  // an error page is not part of the file
-        return;
-    }
-    if (!answer->property(kChecked).toBool()) {
-        if (!Acceptable(answer)) {
-            answer->abort();
-            return;
-        }
-        answer->setProperty(kChecked, true);
-    }
-    QByteArray data = answer->readAll();
+    const qint64 position = file.pos();
+    QByteArray data = Downloader::TakeBody(answer, position, position == 0 ? entrySize + kLongestHeader : expected);
     if (data.isEmpty())
         return;
     // A file fetched from its first byte takes the header length of the version it arrives in.

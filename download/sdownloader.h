@@ -54,7 +54,6 @@ private:
     void OnFinished(QNetworkReply *reply, int version, int host, int retry);
     void Abort();
     void Finish();
-    bool Acceptable(QNetworkReply *reply) const;
     double Fraction() const;
 
     std::atomic<bool> busy{false};

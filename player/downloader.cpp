@@ -201,24 +201,32 @@ void Downloader::Fetch()
     emit Sent(url, request.transferTimeout());
 }
 
-bool Downloader::AnswerFits(QNetworkReply *answer, qint64 position, qint64 limit)
+QByteArray Downloader::TakeBody(QNetworkReply *answer, qint64 position, qint64 limit)
 {
-    const QByteArray range = answer->rawHeader("Content-Range");
-    if (!range.isEmpty()) {
-        static const QRegularExpression start(QStringLiteral("^bytes (\\d+)-"));
-        const auto match = start.match(QString::fromLatin1(range));
-        if (!match.hasMatch() || match.captured(1).toLongLong() != position)
-            return false;
+    const int status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+    if (answer->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
+        answer->readAll();  // an error page is not part of the file
+        return {};
     }
-    bool known = false;
-    const qint64 length = answer->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
-    return !known || position + length <= limit;
-}
-
-// Until the first byte names the version, the longer header is allowed for.
-bool Downloader::AcceptReply(QNetworkReply *answer) const
-{
-    return AnswerFits(answer, received, received == 0 ? containerSize + kLongestHeader : fullLength);
+    if (!answer->property(kChecked).toBool()) {
+        const QByteArray range = answer->rawHeader("Content-Range");
+        if (!range.isEmpty()) {
+            static const QRegularExpression start(QStringLiteral("^bytes (\\d+)-"));
+            const auto match = start.match(QString::fromLatin1(range));
+            if (!match.hasMatch() || match.captured(1).toLongLong() != position) {
+                answer->abort();
+                return {};
+            }
+        }
+        bool known = false;
+        const qint64 length = answer->header(QNetworkRequest::ContentLengthHeader).toLongLong(&known);
+        if (known && position + length > limit) {
+            answer->abort();
+            return {};
+        }
+        answer->setProperty(kChecked, true);
+    }
+    return answer->readAll();
 }
 
 void Downloader::OnData(QNetworkReply *answer)
@@ -229,19 +237,8 @@ void Downloader::OnData(QNetworkReply *answer)
         answer->abort();
         return;
     }
-    const int status = answer->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-    if (answer->error() != QNetworkReply::NoError || status < 200 || status >= 300) {
-        answer->readAll();  // an error page is not part of the file
-        return;
-    }
-    if (!answer->property(kChecked).toBool()) {
-        if (!AcceptReply(answer)) {
-            answer->abort();
-            return;
-        }
-        answer->setProperty(kChecked, true);
-    }
-    QByteArray data = answer->readAll();
+    // Until the first byte names the version, the longer header is allowed for.
+    QByteArray data = TakeBody(answer, received, received == 0 ? containerSize + kLongestHeader : fullLength);
     if (data.isEmpty())
         return;
     SetMessage({});

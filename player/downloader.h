@@ -52,9 +52,10 @@ public:
     static int HostNumber(const QVector<int> &hosts, int request);
     static int TimeoutMs(int request, int hostCount);
     static int HeaderLength(int version) { return version == 0 || version == 2 ? 186 : 184; }
-    // An answer may be appended to a file of `position` bytes only when it starts there (a host that ignores
-    // "bytes" sends the file from its start) and cannot carry the file past `limit` bytes.
-    static bool AnswerFits(QNetworkReply *answer, qint64 position, qint64 limit);
+    // The bytes of a successful answer that may be appended to a file of `position` bytes: the answer must
+    // start there (a host that ignores "bytes" sends the file from its start) and cannot carry the file past
+    // `limit` bytes, else it is aborted. Error pages are drained. Empty when there is nothing to write.
+    static QByteArray TakeBody(QNetworkReply *answer, qint64 position, qint64 limit);
 
     // The pause between retries grows in steps of this many milliseconds (100 in the player).
     void SetPauseStep(int ms) { pauseStepMs = ms; }
@@ -71,7 +72,6 @@ private:
     void OnData(QNetworkReply *reply);
     void OnFinished(QNetworkReply *reply, int hostIndex, int hostCount, const QString &hostText);
     void Retry(int networkError, int hostCount, const QString &hostText);
-    bool AcceptReply(QNetworkReply *reply) const;
     void Halt();
     void SetMessage(const QString &text);
 
