@@ -6,6 +6,7 @@ queue. Screenshots of every step go to --shots.
 
 Runs inside `xvfb-run ... dbus-run-session -- e2e_demo.py --source DIR --build DIR`."""
 import argparse
+import base64
 import filecmp
 import json
 import os
@@ -183,8 +184,9 @@ class Session:
         # Qt joins the accessibility bus reliably only when the bus appears after the player has started
         # (it then connects before it registers), so the bus is started once the player's window exists.
         for attempt in range(3):
-            self.player = subprocess.Popen(["bash", os.path.join(self.options.source, "scripts", "demo.sh")],
-                                           env=env, start_new_session=True)
+            with open(self.options.log, "ab") as log:
+                self.player = subprocess.Popen(["bash", os.path.join(self.options.source, "scripts", "demo.sh")],
+                                               env=env, start_new_session=True, stdout=log, stderr=subprocess.STDOUT)
             end = time.time() + (240 if attempt == 0 else 60)  # the first start may build the demo course
             while time.time() < end and not self.window():
                 if self.player.poll() is not None:
@@ -323,8 +325,28 @@ class Session:
         results = service.execute("SELECT passed FROM reports WHERE type = 111 AND item = ?", (EXAM,)).fetchall()
         if [r[0] for r in results] != [1]:
             raise Failure("the service holds exam results %r, expected one pass" % (results,))
+        self.check_log(store)
         print("media identical, position %d s stored, viewing report %s and exam result at the service, "
               "upload queue empty" % (row[0], views[0][0]))
+
+    def check_log(self, store):
+        """The installation id and the course key travel to the service only, never to the output."""
+        client = store.execute("SELECT val FROM configs WHERE key = 'client'").fetchone()
+        if not client or not client[0]:
+            raise Failure("the store holds no installation id")
+        client = bytes(client[0]) if not isinstance(client[0], str) else client[0].encode()
+        with open(os.path.join(self.options.demo, "link.txt")) as link:
+            lid, cid = link.read().strip().split("/")[-2:]
+        with open(self.options.log, "rb") as log:
+            output = log.read()
+        if not output:
+            raise Failure("the player's output was not captured")
+        raw = bytes.fromhex(client.decode())
+        for name, secret in (("installation id", client.lower()), ("installation id", client.upper()),
+                             ("installation id", base64.b64encode(raw)), ("installation id", raw),
+                             ("package id", lid.encode()), ("course id", cid.encode())):
+            if secret in output or secret.lower() in output.lower():
+                raise Failure("the %s appears in the player's output (%s)" % (name, self.options.log))
 
 
 def main():
@@ -335,6 +357,7 @@ def main():
     options.demo = os.path.join(options.build, "demo")
     options.profile = os.path.join(options.build, "e2e", "profile")
     options.shots = os.path.join(options.build, "e2e", "shots")
+    options.log = os.path.join(options.build, "e2e", "player.log")
     shutil.rmtree(os.path.join(options.build, "e2e"), ignore_errors=True)
     os.makedirs(options.shots)
 
