@@ -10,6 +10,7 @@
 #include "store/settings.h"
 #include "store/store.h"
 #include "tests/common/faulthost.h"
+#include "tests/common/queuerows.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
 
@@ -109,23 +110,8 @@ void TestCrashRestart::killedWhileDownloadWrites()
     TempStore store;
     QVERIFY(store.Open());
     QTemporaryDir course;
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(QStringLiteral("{\"seg\":\"0123456789abcdef0123456789abcdef\"}"));
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(course.path());
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, 0, ?, 'Lecture')");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(kMid);
-    q.addBindValue(kPayload);
-    QVERIFY(q.exec());
-    q.finish();
+    QVERIFY(InsertCourse(kLid, kCid, course.path()));
+    QVERIFY(InsertDownload(kLid, kCid, kMid, kPayload, QStringLiteral("Lecture")));
     CloseDefaultStore();
 
     const QByteArray content = MediaBytes(5);
@@ -173,7 +159,7 @@ void TestCrashRestart::killedWhileDownloadWrites()
     QVERIFY(partial.open(QIODevice::ReadOnly));
     QVERIFY(partial.readAll() == content);
     QCOMPARE(EntryCount(), 0);
-    std::printf("killed mid-download at %lld of %lld bytes; resumed byte-identical\n", qint64(kept.size()),
+    std::printf("crash-restart: killed mid-download at %lld of %lld bytes; resumed byte-identical\n", qint64(kept.size()),
                 qint64(content.size()));
 }
 
@@ -235,7 +221,7 @@ void TestCrashRestart::killedWhileReportsAreStored()
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.first().value("n").toInt(), bodies.size());
     QCOMPARE(received.first().value("d").toInt(), bodies.size());
-    std::printf("killed after %d confirmed reports; %d stored, all sent and received once\n", confirmed,
+    std::printf("crash-restart: killed after %d confirmed reports; %d stored, all sent and received once\n", confirmed,
                 int(bodies.size()));
 }
 

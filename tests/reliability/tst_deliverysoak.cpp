@@ -5,13 +5,13 @@
 #include "player/downloader.h"
 #include "player/mediafile.h"
 #include "tests/common/faulthost.h"
+#include "tests/common/guibeat.h"
+#include "tests/common/soakfigures.h"
 
-#include <QElapsedTimer>
 #include <QFile>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
-#include <QTimer>
 #include <QtTest>
 #include <cstdio>
 #include <memory>
@@ -40,11 +40,7 @@ private slots:
 
 void TestDeliverySoak::lecturesSurviveRandomFaults()
 {
-    const QByteArray given = qgetenv("LUMORA_SOAK_SEED");
-    // A fixed seed keeps the default run repeatable; other seeds explore further.
-    const quint32 seed = given.isEmpty() ? 11u : given.toUInt();
-    std::printf("soak seed %u (LUMORA_SOAK_SEED=%u repeats this run)\n", seed, seed);
-    std::fflush(stdout);
+    const quint32 seed = soakfigures::Seed(11, "soak");
     QRandomGenerator random(seed);
 
     QTemporaryDir dir;
@@ -98,19 +94,7 @@ void TestDeliverySoak::lecturesSurviveRandomFaults()
         lectures.push_back(std::move(lecture));
     }
 
-    // The GUI thread's own timer: it must keep firing while the fetchers work.
-    QElapsedTimer clock;
-    clock.start();
-    qint64 last = 0;
-    qint64 longestGap = 0;
-    int ticks = 0;
-    QTimer beat;
-    connect(&beat, &QTimer::timeout, this, [&] {
-        longestGap = std::max(longestGap, clock.elapsed() - last);
-        last = clock.elapsed();
-        ++ticks;
-    });
-    beat.start(20);
+    GuiBeat beat;  // must keep ticking while the fetchers work
 
     auto anyBusy = [&] {
         for (const auto &lecture : lectures)
@@ -119,7 +103,7 @@ void TestDeliverySoak::lecturesSurviveRandomFaults()
         return false;
     };
     QTRY_VERIFY_WITH_TIMEOUT(!anyBusy(), 100000);
-    beat.stop();
+    beat.Stop();
 
     int requests = 0;
     QMap<QString, int> injected;  // the scripted answers the hosts actually gave
@@ -134,19 +118,14 @@ void TestDeliverySoak::lecturesSurviveRandomFaults()
         QVERIFY(done.open(QIODevice::ReadOnly));
         QVERIFY(done.readAll() == lecture->media);
     }
-    // Not a speed figure: a gap this long would mean the GUI thread was blocked by the fetchers.
-    QVERIFY2(longestGap < 5000, qPrintable(QString::number(longestGap)));
-    QVERIFY(ticks > 0);
+    QVERIFY2(beat.LongestGapMs() < 5000, qPrintable(QString::number(beat.LongestGapMs())));
+    QVERIFY(beat.Ticks() > 0);
 
-    QStringList counts;
     int total = 0;
-    for (auto it = injected.cbegin(); it != injected.cend(); ++it) {
-        counts << QStringLiteral("%1 %2").arg(it.value()).arg(it.key());
-        total += it.value();
-    }
+    const QString counts = soakfigures::Counts(injected, &total);
     std::printf("soak: %d lectures, %d faults injected (%s), %d requests, all byte-identical; "
                 "GUI timer fired %d times, longest gap %lld ms\n",
-                kLectures, total, qPrintable(counts.join(", ")), requests, ticks, longestGap);
+                kLectures, total, qPrintable(counts), requests, beat.Ticks(), beat.LongestGapMs());
 }
 
 QTEST_MAIN(TestDeliverySoak)
