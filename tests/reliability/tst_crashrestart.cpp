@@ -4,19 +4,29 @@
 // reach the course service. The killed program is this test's own executable started as a child in a
 // role, running the real queue or report store on the real store file.
 #include "app/brand.h"
+#include "app/win.h"
+#include "course/scourse.h"
+#include "course/wmedia.h"
+#include "course/wside.h"
 #include "download/sdownloads.h"
 #include "exam/uploadqueue.h"
+#include "player/decoder.h"
 #include "player/downloader.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "tests/common/faulthost.h"
+#include "tests/common/mediafixture.h"
 #include "tests/common/queuerows.h"
 #include "tests/common/serviceprocess.h"
+#include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QSignalSpy>
 #include <QTimer>
@@ -96,6 +106,88 @@ int RunDownloadRole()
     return QApplication::exec();
 }
 
+// The lecture the player plays while its file is still arriving.
+const QByteArray kVideo = QByteArray::fromHex("5a5a5a5a5a5a5a5a5a5a5a01");
+constexpr int kLectureSeconds = 60;
+constexpr int kFirstWatch = 7;  // seconds watched before the item is closed and its report stored
+
+// A course folder for the reference service: one video item whose file the delivery host holds.
+bool WriteServiceCourse(const QString &folder, qint64 containerSize)
+{
+    const QJsonArray data{QJsonObject{{"_id", QString::fromLatin1(kVideo.toHex())},
+                                      {"type", "vid"},
+                                      {"name", "Lecture"},
+                                      {"stat", 1},
+                                      {"time", kLectureSeconds * 1000},
+                                      {"size", QJsonArray{containerSize, 0}},
+                                      {"cdn", QJsonArray{1, 0}}}};
+    const QJsonObject course{{"lid", QString::fromLatin1(kLid.toHex())},
+                             {"cid", QString::fromLatin1(kCid.toHex())},
+                             {"sync", 7000},
+                             {"info", QJsonObject{{"name", "Course"}}},
+                             {"data", data}};
+    QFile file(folder + "/course.json");
+    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
+           file.write(QJsonDocument(course).toJson()) > 0;
+}
+
+WMedia *FindVideo(Win &win)
+{
+    for (WContent *item : win.Side()->CoursePane()->Items())
+        if (item->id == kVideo)
+            return qobject_cast<WMedia *>(item);
+    return nullptr;
+}
+
+// The child: the real window playing the lecture while its file arrives. It watches a stretch, closes
+// the item (the viewing report is stored; the service refuses it), opens the item again and plays on
+// until it is killed. It says what it does, one line at a time.
+int RunPlayRole()
+{
+    QCoreApplication::setApplicationName(QLatin1String(Brand::appName));
+    if (!OpenStore())
+        return 3;
+    gSettings = new Settings;
+    gSettings->pratea = true;
+    gSettings->vgpu = false;
+    gSettings->pcache = 1;  // the smallest read-ahead, so playing starts after one MiB
+    auto say = [](const QByteArray &line) {
+        std::printf("%s\n", line.constData());
+        std::fflush(stdout);
+    };
+    Win win;
+    int phase = 0;  // 0 opening the course, 1 first watch, 2 playing again
+    QObject::connect(win.Engine(), &Decoder::Playing, &win, [&](int second, bool) {
+        if (second < 0)
+            return;
+        if (phase == 1 && second >= kFirstWatch) {
+            phase = 2;
+            WMedia *media = win.CurrentMedia();
+            win.CloseMedia(false, false);
+            say("closed " + QByteArray::number(second));
+            win.OpenItem(media);
+        } else if (phase == 2) {
+            say("playing " + QByteArray::number(second));
+        }
+    });
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, &win, [&] {
+        if (!win.CourseOpen() || !win.Side()->isEnabled())
+            return;
+        poll.stop();
+        WMedia *media = FindVideo(win);
+        if (!media) {
+            say("no video");
+            return;
+        }
+        phase = 1;
+        win.OpenItem(media);
+    });
+    win.Course(kLid, kCid, false);
+    poll.start(20);
+    return QApplication::exec();
+}
+
 }  // namespace
 
 class TestCrashRestart : public QObject {
@@ -103,6 +195,7 @@ class TestCrashRestart : public QObject {
 private slots:
     void killedWhileDownloadWrites();
     void killedWhileReportsAreStored();
+    void killedWhilePlaying();
 };
 
 void TestCrashRestart::killedWhileDownloadWrites()
@@ -225,6 +318,151 @@ void TestCrashRestart::killedWhileReportsAreStored()
                 int(bodies.size()));
 }
 
+void TestCrashRestart::killedWhilePlaying()
+{
+    // A real lecture, packed by our own tool from what Debian's ffmpeg encodes.
+    QTemporaryDir work;
+    const QString mp4 = work.filePath("lecture.mp4");
+    const QString packed = work.filePath("lecture.nolt");
+    QVERIFY(mediafixture::Ffmpeg(
+        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(kLectureSeconds),
+         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:sample_rate=44100:duration=%1").arg(kLectureSeconds),
+         "-c:v", "libx264", "-b:v", "700k", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+         mp4}));
+    QCOMPARE(mediafixture::RunPack({"pack", mp4, packed}), 0);
+    QFile source(packed);
+    QVERIFY(source.open(QIODevice::ReadOnly));
+    const QByteArray content = source.readAll();
+    QCOMPARE(int(content.at(0)), 3);
+    // Well above the read-ahead the player waits for (1 MiB below), so it plays long before the end.
+    QVERIFY(content.size() > 4 * 1048576);
+    const qint64 containerSize = content.size() - Downloader::HeaderLength(3);
+
+    TempStore store;
+    QVERIFY(store.Open());
+    const QString course = work.filePath("course");
+    QVERIFY(QDir().mkpath(course));
+    QSqlQuery q;
+    q.prepare("INSERT INTO packages (lid) VALUES (?)");
+    q.addBindValue(kLid);
+    QVERIFY(q.exec());
+    q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{\"name\":\"Course\"}', ?)");
+    q.addBindValue(kLid);
+    q.addBindValue(kCid);
+    q.addBindValue(course);
+    QVERIFY(q.exec());
+    q.finish();
+    CloseDefaultStore();
+    QVERIFY(WriteServiceCourse(work.filePath("service"), containerSize));
+
+    // The host sends every answer at about one and a half times the lecture's own pace, so the player
+    // plays while the file arrives and is killed long before its end.
+    FaultHost host;
+    host.SetContent(content);
+    QVERIFY(host.Listen());
+    constexpr int kStepMs = 50;
+    const int chunk = int(content.size() * 3 / 2 / kLectureSeconds * kStepMs / 1000);
+    host.SetFallback(FaultHost::Answer::Trickle(chunk, kStepMs));
+    const QString path = QDir(course).filePath(QString::fromLatin1(kVideo.toHex()) + ".nolt");
+
+    ServiceProcess refusing;  // reports stay queued while the first run lasts
+    QVERIFY2(refusing.start({"--course", work.filePath("service"), "--fail-reports", "-1"}),
+             qPrintable(refusing.errorText()));
+    QProcess child;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRole, "play");
+    env.insert("XDG_DATA_HOME", store.dataHome());
+    env.insert("LUMORA_SERVICE", refusing.baseUrl().toString());
+    env.insert("LUMORA_DELIVERY", host.Template());
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    QVERIFY(child.waitForStarted());
+    QByteArray said;
+    int closedAt = -1;
+    int playingAt = -1;
+    auto listen = [&] {
+        said += child.readAllStandardOutput();
+        for (const QByteArray &line : said.split('\n')) {
+            if (line.startsWith("closed "))
+                closedAt = line.mid(7).toInt();
+            else if (line.startsWith("playing "))
+                playingAt = line.mid(8).toInt();
+        }
+        // Playing again, two seconds past where it was closed.
+        return (closedAt >= 0 && playingAt >= closedAt + 2) || child.state() != QProcess::Running;
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(listen(), 60000);
+    QVERIFY2(child.state() == QProcess::Running, said.constData());
+    child.kill();  // SIGKILL while the lecture plays and its file arrives
+    QVERIFY(child.waitForFinished(10000));
+    QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    refusing.stop();
+
+    QFile partial(path);
+    QVERIFY(partial.open(QIODevice::ReadOnly));
+    const QByteArray kept = partial.readAll();
+    partial.close();
+    QVERIFY2(kept.size() < content.size(), "the kill came too late to test anything");
+    QVERIFY(content.startsWith(kept));  // whatever reached the disk is right
+    // Opening the item again went on from what the first opening had stored.
+    const int firstRun = host.Requests().size();
+    QVERIFY(firstRun >= 2);
+    QCOMPARE(host.Requests().first().Value("bytes"), qint64(0));
+    QVERIFY(host.Requests().at(1).Value("bytes") > 0);
+
+    // Next start: the store opens whole, with the report of the first watch queued.
+    QVERIFY(store.Open());
+    QSqlQuery check(QStringLiteral("PRAGMA integrity_check"));
+    QVERIFY(check.next());
+    QCOMPARE(check.value(0).toString(), QStringLiteral("ok"));
+    QVERIFY(closedAt >= kFirstWatch);
+    QByteArray payload = kVideo;
+    char stretch[4];
+    qToBigEndian<quint16>(0, stretch);
+    qToBigEndian<quint16>(quint16(qRound(closedAt / 5.0)), stretch + 2);
+    payload.append(stretch, 4);
+    QSqlQuery queued(QStringLiteral("SELECT body FROM uploads"));
+    QVERIFY(queued.next());
+    QVERIFY(queued.value(0).toByteArray() == UploadQueue::Body(-1, kLid, kCid, payload));
+    QVERIFY(!queued.next());
+    queued.finish();
+
+    // The program starts again: the queued report reaches the service, and the lecture opened again
+    // asks the host for the rest from the stored length and completes byte-identical.
+    ServiceProcess service;
+    QVERIFY2(service.start({"--course", work.filePath("service")}), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    qputenv("LUMORA_DELIVERY", host.Template().toUtf8());
+    host.SetFallback(FaultHost::Answer::Ok());
+    gSettings->pratea = true;
+    gSettings->vgpu = false;
+    {
+        Win win;
+        QTRY_COMPARE_WITH_TIMEOUT(Column(QStringLiteral("SELECT COUNT(*) FROM uploads")).toInt(), 0, 30000);
+        win.Course(kLid, kCid, false);
+        QTRY_VERIFY_WITH_TIMEOUT(win.CourseOpen() && win.Side()->isEnabled(), 30000);
+        WMedia *media = FindVideo(win);
+        QVERIFY(media);
+        win.OpenItem(media);
+        QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() == content.size(), 30000);
+        QCOMPARE(host.Requests().size(), firstRun + 1);
+        QCOMPARE(host.Requests().at(firstRun).Value("bytes"), qint64(kept.size()));
+        win.CloseMedia(false, true);
+    }
+    qunsetenv("LUMORA_SERVICE");
+    qunsetenv("LUMORA_DELIVERY");
+    QVERIFY(partial.open(QIODevice::ReadOnly));
+    QVERIFY(partial.readAll() == content);
+    const auto received = service.rows(QStringLiteral("SELECT item, stretches FROM reports WHERE type = 110"));
+    QCOMPARE(received.size(), 1);
+    QCOMPARE(received.first().value("item").toString(), QString::fromLatin1(kVideo.toHex()));
+    QCOMPARE(received.first().value("stretches").toString(), QStringLiteral("0-%1").arg(qRound(closedAt / 5.0)));
+    std::printf("crash-restart: killed while playing at second %d with %lld of %lld bytes; the queued report "
+                "reached the service, the file resumed byte-identical\n",
+                playingAt, qint64(kept.size()), qint64(content.size()));
+}
+
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
@@ -232,6 +470,8 @@ int main(int argc, char **argv)
         return RunDownloadRole();
     if (qgetenv(kRole) == "reports")
         return RunReportsRole();
+    if (qgetenv(kRole) == "play")
+        return RunPlayRole();
     TestCrashRestart test;
     QTEST_SET_MAIN_SOURCE_PATH
     return QTest::qExec(&test, argc, argv);
