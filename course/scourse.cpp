@@ -74,10 +74,12 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
             continue;
         item->gate = itemGate;
         item->segment = segment;
-        if (segment)
-            segment->AddItem(item);
-        else
+        if (segment) {
+            segment->AddItem(item);  // its widgets wait until the segment first opens
+        } else {
+            item->BuildRow();
             layout->addWidget(item);
+        }
         items.append(item);
     }
     layout->addStretch();

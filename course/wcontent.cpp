@@ -3,6 +3,7 @@
 #include "app/brand.h"
 #include "app/win.h"
 #include "course/coursedoc.h"
+#include "course/ldesc.h"
 #include "course/scourse.h"
 #include "course/wsegment.h"
 #include "exam/richtext.h"
@@ -32,12 +33,21 @@ WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, int kind
       id(CourseDoc::IdBytes(entry.value(QLatin1String("_id")).toString())),
       type(entry.value(QLatin1String("type")).toString()),
       name(entry.value(QLatin1String("name")).toString()),
-      pane(pane)
+      pane(pane),
+      number(number),
+      shownSeconds(shownSeconds),
+      desc(entry.value(QLatin1String("desc")).toString())
 {
-    const QString desc = entry.value(QLatin1String("desc")).toString();
     nameKey = name.toLower();
     descKey = desc.toLower();
+    if (pane)
+        pictureFolder = pane->Folder().filePath(QStringLiteral("data"));
+}
 
+void WContent::BuildRow()
+{
+    if (nameLabel)
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(15, 6, 15, 6);
     layout->setSpacing(0);
@@ -67,23 +77,51 @@ WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, int kind
     iconLabel->setPixmap(iconMap.value(type));
     lineLayout->addWidget(iconLabel);
     layout->addWidget(line);
+}
 
-    if (!IsBlank(desc)) {
-        descLabel = new QLabel(this);
-        descLabel->setObjectName(QStringLiteral("desc"));
-        descLabel->setTextFormat(Qt::RichText);
-        // Publisher text: pictures only from the course's data folder, links only to the web and mail.
-        const QString shown = pane ? RichText::Safe(desc, QDir(pane->Folder().filePath(QStringLiteral("data"))))
-                                   : RichText::Safe(desc);
-        descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
-                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + DirectionMark() + shown +
-                           QStringLiteral("</div>"));
-        descLabel->setContentsMargins(0, 5, 0, 0);
-        descLabel->setWordWrap(true);
-        connect(descLabel, &QLabel::linkActivated, descLabel, [](const QString &link) { RichText::OpenLink(QUrl(link)); });
-        layout->addWidget(descLabel);
-        descLabel->hide();
-    }
+void WContent::BuildDesc()
+{
+    if (descState != DescUnknown)
+        return;
+    BuildRow();
+    descState = IsBlank(desc) ? DescBlank : DescShown;
+    if (descState == DescBlank)
+        return;
+    descLabel = new LDesc(this);
+    descLabel->setObjectName(QStringLiteral("desc"));
+    // Publisher text: pictures only from the course's data folder, links only to the web and mail.
+    const QString shown = pictureFolder.isNull() ? RichText::Safe(desc) : RichText::Safe(desc, QDir(pictureFolder));
+    descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
+                       QStringLiteral("}</style><div style='line-height: 1.1;'>") + DirectionMark() + shown +
+                       QStringLiteral("</div>"));
+    descLabel->setContentsMargins(0, 5, 0, 0);
+    connect(descLabel, &QLabel::linkActivated, descLabel, [](const QString &link) { RichText::OpenLink(QUrl(link)); });
+    layout()->addWidget(descLabel);
+    descLabel->setVisible(current);
+}
+
+QLabel *WContent::NameLabel()
+{
+    BuildRow();
+    return nameLabel;
+}
+
+QLabel *WContent::TimeLabel()
+{
+    BuildRow();
+    return timeLabel;
+}
+
+QLabel *WContent::IconLabel()
+{
+    BuildRow();
+    return iconLabel;
+}
+
+QLabel *WContent::DescLabel()
+{
+    BuildDesc();
+    return descLabel;
 }
 
 QString WContent::IdHex() const
@@ -108,6 +146,7 @@ bool WContent::IsBlank(const QString &html)
 void WContent::SetCurrent(bool isCurrent)
 {
     current = isCurrent;
+    BuildDesc();
     if (isCurrent)
         setStyleSheet(QStringLiteral("WContent {background: ") + QLatin1String(Brand::currentItemBackground) +
                       QStringLiteral("} #name {font-weight: bold} #desc, #time, #name {color: ") +

@@ -2,7 +2,9 @@
 // One item row of the course content pane and the record behind it (media, text or exam). Built by
 // SCourse::Load, owned by the pane's body and deleted with the next load. GUI thread only.
 // The record fields are set when the row is built and not changed afterwards (gate and segment by
-// the pane while it walks the document).
+// the pane while it walks the document). The row's widgets are made when the row is first shown
+// (BuildRow) and its description label when the row first becomes current: a course holds thousands
+// of rows, most of them in closed segments.
 #include "course/wsearch.h"
 
 #include <QByteArray>
@@ -26,11 +28,16 @@ public:
     // is current its segment is open and cannot be closed.
     void SetCurrent(bool current);
 
-    // The row's widgets, for the pane and for tests; time and description may be null.
-    QLabel *NameLabel() const { return nameLabel; }
-    QLabel *TimeLabel() const { return timeLabel; }
-    QLabel *IconLabel() const { return iconLabel; }
-    QLabel *DescLabel() const { return descLabel; }
+    // Makes the row's line (name, time, icon) unless it is there already; the pane calls it before the
+    // row is first shown.
+    void BuildRow();
+    bool RowBuilt() const { return nameLabel; }
+
+    // The row's widgets, made when first asked for; time and description may be null.
+    QLabel *NameLabel();
+    QLabel *TimeLabel();
+    QLabel *IconLabel();
+    QLabel *DescLabel();
 
     // "h:mm:ss" without a leading "0:" or "0:0"; empty from 24 hours on.
     static QString DurationText(qint64 seconds);
@@ -53,10 +60,17 @@ protected:
     void Open();
 
 private:
+    void BuildDesc();
+
     QLabel *descLabel = nullptr;
     SCourse *pane;
     bool current = false;
-    QLabel *nameLabel = nullptr;
+    QLabel *nameLabel = nullptr;  // null until BuildRow
     QLabel *timeLabel = nullptr;
     QLabel *iconLabel = nullptr;
+    int number;
+    qint64 shownSeconds;
+    QString desc;          // `desc` as written, for the label
+    QString pictureFolder;  // where the description's pictures may come from
+    enum { DescUnknown, DescBlank, DescShown } descState = DescUnknown;
 };

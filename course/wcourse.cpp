@@ -6,6 +6,7 @@
 #include "app/wdialog.h"
 #include "app/win.h"
 #include "course/coursedoc.h"
+#include "course/ldesc.h"
 #include "course/refresh.h"
 #include "course/wside.h"
 #include "exam/richtext.h"
@@ -66,16 +67,14 @@ WCourse::WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const Q
     name->setText(QApplication::fontMetrics().elidedText(DirectionMark() + shown, Qt::ElideRight, 2300));
     name->setToolTip(nameKey);
 
-    desc = new QLabel(this);
+    desc = new LDesc(this);
     desc->setObjectName(QStringLiteral("desc"));
-    desc->setTextFormat(Qt::RichText);
     // Pictures of the description only from the course's own data folder.
     desc->setText(QStringLiteral("<div style='line-height: 1.1;'>") + DirectionMark()
                   + RichText::Safe(description, QDir(QDir(path).filePath(QStringLiteral("data"))))
                   + QStringLiteral("</div>"));
     desc->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     desc->setContentsMargins(0, 0, 0, 0);
-    desc->setWordWrap(true);
     connect(desc, &QLabel::linkActivated, this, &OpenSafeLink);
 
     layout->addWidget(name);

@@ -1,6 +1,7 @@
 #include "course/wsegment.h"
 
 #include "app/brand.h"
+#include "course/ldesc.h"
 #include "course/wcontent.h"
 #include "course/wseghead.h"
 #include "exam/richtext.h"
@@ -24,31 +25,48 @@ WSegment::WSegment(const QString &name, const QString &description, QWidget *par
     contentLayout = new QVBoxLayout(content);
     contentLayout->setContentsMargins(0, 7, 0, 7);
     contentLayout->setSpacing(0);
+    layout->addWidget(content);
+    content->hide();
+}
+
+void WSegment::Build()
+{
+    if (built)
+        return;
+    built = true;
     if (!WContent::IsBlank(description)) {
-        descLabel = new QLabel(content);
+        descLabel = new LDesc(content);
         descLabel->setObjectName(QStringLiteral("desc"));
-        descLabel->setTextFormat(Qt::RichText);
         descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
                            QStringLiteral("}</style><div style='line-height: 1.1;'>") + RichText::Safe(description) +
                            QStringLiteral("</div>"));
         descLabel->setContentsMargins(15, 0, 15, 7);
-        descLabel->setWordWrap(true);
         // Publisher text: no pictures, links only to the web and mail.
         connect(descLabel, &QLabel::linkActivated, descLabel, [](const QString &link) { RichText::OpenLink(QUrl(link)); });
-        contentLayout->addWidget(descLabel);
+        contentLayout->insertWidget(0, descLabel);
     }
-    layout->addWidget(content);
-    content->hide();
+    for (WContent *item : items)
+        item->BuildRow();
+}
+
+QLabel *WSegment::DescLabel()
+{
+    Build();
+    return descLabel;
 }
 
 void WSegment::AddItem(WContent *item)
 {
     items.append(item);
     contentLayout->addWidget(item);
+    if (built)
+        item->BuildRow();
 }
 
 void WSegment::SetOpen(bool value)
 {
+    if (value)
+        Build();
     open = value;
     content->setVisible(value);
     head->SetArrow(value);

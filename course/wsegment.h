@@ -1,6 +1,7 @@
 #pragma once
 // A segment of the course content pane: a head that opens and closes it like an accordion, an optional
-// description and the segment's item rows. Starts closed. GUI thread only.
+// description and the segment's item rows. Starts closed; the rows' widgets and the description label
+// are made when it first opens. GUI thread only.
 #include "course/wsearch.h"
 
 #include <QList>
@@ -35,7 +36,8 @@ public:
 
     WSegHead *Head() const { return head; }
     QWidget *Content() const { return content; }
-    QLabel *DescLabel() const { return descLabel; }
+    // Made when first asked for; null when the description is blank.
+    QLabel *DescLabel();
 
 private:
     QString name;
@@ -46,5 +48,8 @@ private:
     QWidget *content;
     QVBoxLayout *contentLayout;
     QLabel *descLabel = nullptr;
+    bool built = false;  // description label and row widgets made
     QList<WContent *> items;
+
+    void Build();
 };

@@ -72,7 +72,12 @@ void WSPane::OpenBar()
 void WSPane::CloseBar()
 {
     // A pending delay keeps running: when it fires it searches the now empty text and shows the list.
+    // The list is hidden while its rows change, as the delayed search does: every row shown in a
+    // visible list lays out the whole list again.
+    const bool listShown = !scrollArea->isHidden();
+    scrollArea->hide();
     Search(QString());
+    scrollArea->setVisible(listShown);
     ClearSearch();
 }
 

@@ -33,7 +33,7 @@ QJsonObject Account(int confs, const QStringList &exams = {})
 }
 
 // The number shown in a row's title ("<mark>N. name").
-int Number(const WContent *item)
+int Number(WContent *item)
 {
     return item->NameLabel()->text().mid(1).section(QLatin1Char('.'), 0, 0).toInt();
 }
@@ -42,7 +42,7 @@ int Number(const WContent *item)
 QString Listing(const SCourse &pane)
 {
     QStringList rows;
-    for (const WContent *item : pane.Items())
+    for (WContent *item : pane.Items())
         rows << QStringLiteral("%1.%2/%3").arg(Number(item)).arg(item->type,
                                                                  item->segment ? item->segment->Name() : "-");
     return rows.join(QLatin1Char(' '));
@@ -298,7 +298,7 @@ void TestCourseDoc::durations()
     SCourse pane(nullptr);
     pane.Load(QDir(folder.path()), {}, QJsonArray{object}, Account(0));
     QCOMPARE(pane.Items().size(), 1);
-    const WContent *item = pane.Items().first();
+    WContent *item = pane.Items().first();
     QCOMPARE(item->duration, duration);
     if (text.isNull()) {
         QCOMPARE(item->TimeLabel(), nullptr);

@@ -100,6 +100,7 @@ private slots:
     void kindIcons();
     void currentRowLocksItsSegment();
     void segmentHeadToggles();
+    void closedSegmentRowsAppearWhenOpened();
     void rowClicks();
     void backButton();
     void searchRows_data();
@@ -321,6 +322,50 @@ void TestSCourse::segmentHeadToggles()
     QVERIFY(!basics->Content()->isHidden());
     QTest::mouseClick(basics->Head(), Qt::LeftButton);
     QVERIFY(!basics->IsOpen());
+}
+
+void TestSCourse::closedSegmentRowsAppearWhenOpened()
+{
+    // A search made while the segments are closed holds when they open, and the rows then show their
+    // texts, take room in the list and answer clicks.
+    Loaded();
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane));
+    QSignalSpy open(pane, &SCourse::OpenRequested);
+    WSegment *basics = pane->Segments().at(0);
+    WContent *video = pane->Items().at(1);
+    WContent *audio = pane->Items().at(2);
+    pane->Search("pointers");
+
+    QTest::mouseClick(basics->Head(), Qt::LeftButton);
+    QTRY_VERIFY(audio->isVisible());
+    QVERIFY(!video->isVisible());
+    QVERIFY(audio->NameLabel()->isVisible());
+    QCOMPARE(audio->NameLabel()->text(), QStringLiteral("\u200E3. Pointers"));
+    QTRY_VERIFY(audio->height() >= audio->NameLabel()->height());
+    QVERIFY(audio->NameLabel()->height() > 0);
+    QCOMPARE(audio->DescLabel(), nullptr);  // "<p> </p>"
+
+    pane->Search("");
+    QTRY_VERIFY(video->isVisible());
+    QVERIFY(video->TimeLabel()->isVisible());
+    QCOMPARE(video->TimeLabel()->text(), QStringLiteral("0:59"));
+    QTRY_VERIFY(video->geometry().bottom() <= audio->geometry().top());  // document order
+    QTest::mouseClick(video, Qt::LeftButton);
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open.at(0).at(0).value<WContent *>(), video);
+
+    // The exam of the still closed second segment becomes current: the segment opens and the exam shows
+    // its description.
+    WContent *exam = pane->Items().at(3);
+    exam->SetCurrent(true);
+    QVERIFY(pane->Segments().at(1)->IsOpen());
+    QTRY_VERIFY(exam->DescLabel()->isVisible());
+    QVERIFY(exam->DescLabel()->text().contains("memory <i>layout</i>"));
+    QVERIFY(exam->DescLabel()->geometry().top() >= exam->NameLabel()->parentWidget()->geometry().bottom());
+    QVERIFY(pane->Segments().at(1)->DescLabel() == nullptr);  // "<p>&nbsp;</p>"
+    QVERIFY(basics->DescLabel()->isVisible());
+    QVERIFY(basics->DescLabel()->geometry().bottom() <= video->geometry().top());  // above the rows
 }
 
 void TestSCourse::rowClicks()

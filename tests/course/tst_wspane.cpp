@@ -136,10 +136,16 @@ void TestWSPane::barOpensAndCloses()
     QTRY_VERIFY(pane.SearchField()->hasFocus());
     QVERIFY(pane.queries.isEmpty());
 
+    // Closing while the list is shown (no search pending) shows every row and leaves the list shown.
+    pane.WSPane::Search(QStringLiteral("pointers"));
+    QCOMPARE(pane.Visible(), QStringLiteral("010"));
     QTest::mouseClick(pane.CloseButton(), Qt::LeftButton);
     QVERIFY(pane.SearchBar()->isHidden());
     QVERIFY(!pane.HeadRow()->isHidden());
     QCOMPARE(pane.queries, QStringList{QString()});
+    QCOMPARE(pane.Visible(), QStringLiteral("111"));
+    QVERIFY(!pane.ScrollArea()->isHidden());
+    QVERIFY(pane.rows.first()->isVisible());
 }
 
 void TestWSPane::oneSearchAfterTheLastEdit()

@@ -1,5 +1,6 @@
 #include "app/site.h"
 #include "app/wdialog.h"
+#include "course/ldesc.h"
 #include "course/scourses.h"
 #include "course/wcourse.h"
 #include "store/settings.h"
@@ -85,6 +86,7 @@ private slots:
     void changeStorageLocation();
     void deleteCourseKeepsFiles();
     void deleteFiles();
+    void descriptionHeightFollowsChanges();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -250,6 +252,40 @@ void TestCourseList::deleteFiles()
     Press(testdialogs::Open().first(), WCourse::tr("Delete Files"));
     QTest::qWait(50);
     QCOMPARE(testdialogs::Open().size(), 0);
+}
+
+void TestCourseList::descriptionHeightFollowsChanges()
+{
+    // The description remembers its height per width; every change that moves the lines must measure again.
+    LDesc desc;
+    QLabel plain;
+    plain.setTextFormat(Qt::RichText);
+    plain.setWordWrap(true);
+    const QString shortText = "<div>short words</div>";
+    const QString longText = "<div>" + QString("many more words that wrap ").repeated(12) + "</div>";
+    QList<int> seen;
+    auto same = [&](const char *step) {
+        for (int width : {90, 240}) {
+            QCOMPARE(desc.heightForWidth(width), plain.heightForWidth(width));
+            QCOMPARE(desc.heightForWidth(width), plain.heightForWidth(width));  // from the cache the second time
+        }
+        seen << desc.heightForWidth(90);
+        QVERIFY2(seen.size() < 2 || seen.last() != seen.at(seen.size() - 2), step);
+    };
+    for (QLabel *label : {static_cast<QLabel *>(&desc), &plain})
+        label->setText(shortText);
+    same("short text");
+    for (QLabel *label : {static_cast<QLabel *>(&desc), &plain})
+        label->setText(longText);
+    same("long text");
+    QFont big = desc.font();
+    big.setPixelSize(30);
+    for (QLabel *label : {static_cast<QLabel *>(&desc), &plain})
+        label->setFont(big);
+    same("bigger font");
+    for (QLabel *label : {static_cast<QLabel *>(&desc), &plain})
+        label->setContentsMargins(0, 20, 0, 20);
+    same("margins");
 }
 
 QTEST_MAIN(TestCourseList)
