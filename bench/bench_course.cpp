@@ -1,7 +1,10 @@
 // Course scale: the content pane of a course with many items and segments, the course list with many
 // stored courses, and the search over both; time to a usable (laid out and painted) pane, search time,
-// and the memory the panes take. Prints one "RESULT name value" line per figure for bench/run.
+// and the memory the panes take. The panes wear the program's fonts and style sheet, as in the program:
+// the style sheet polishes every widget, and without it a large share of the cost would not be seen.
+// Prints one "RESULT name value" line per figure for bench/run.
 //   bench_course [--items N] [--segments N] [--courses N] [--rounds N]
+#include "app/stylesheet.h"
 #include "benchcourses.h"
 #include "course/coursedoc.h"
 #include "course/scourse.h"
@@ -11,6 +14,7 @@
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -113,6 +117,9 @@ double TimedSearch(WSPane &pane, const QString &query)
 int main(int argc, char **argv)
 {
     QApplication app(argc, argv);
+    for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf", ":/font/ft.ttf"})
+        QFontDatabase::addApplicationFont(QLatin1String(font));
+    app.setStyleSheet(AppStyleSheet());
     const QStringList args = app.arguments();
     auto number = [&](const char *name, int fallback) {
         const int at = args.indexOf(QLatin1String(name));
