@@ -4,6 +4,7 @@
 // the style sheet polishes every widget, and without it a large share of the cost would not be seen.
 // Prints one "RESULT name value" line per figure for bench/run.
 //   bench_course [--items N] [--segments N] [--courses N] [--rounds N]
+#include "app/bbutton.h"
 #include "app/stylesheet.h"
 #include "benchcourses.h"
 #include "course/coursedoc.h"
@@ -112,6 +113,19 @@ double TimedSearch(WSPane &pane, const QString &query)
     return Ms(clock);
 }
 
+// Closing the search bar after a query that hid most rows: every row shows again at once, with the list
+// in view. Timed from the click to the painted list.
+double TimedClose(WSPane &pane, const QString &query)
+{
+    TimedSearch(pane, query);
+    QElapsedTimer clock;
+    clock.start();
+    pane.CloseButton()->click();
+    QApplication::processEvents();
+    pane.grab();
+    return Ms(clock);
+}
+
 }  // namespace
 
 int main(int argc, char **argv)
@@ -139,7 +153,7 @@ int main(int argc, char **argv)
     const QStringList queries = {QStringLiteral("pointers"), QStringLiteral("lesson 1"), QStringLiteral("zzz"),
                                  QStringLiteral("memory and"), QString()};
 
-    std::vector<double> loads, loadMem, courseSearch, lists, listMem, listSearch;
+    std::vector<double> loads, loadMem, courseSearch, courseClose, lists, listMem, listSearch, listClose;
     for (int round = 0; round < rounds; ++round) {
         {
             const double before = ResidentMiB();
@@ -158,6 +172,7 @@ int main(int argc, char **argv)
             }
             for (const QString &query : queries)
                 courseSearch.push_back(TimedSearch(pane, query));
+            courseClose.push_back(TimedClose(pane, QStringLiteral("memory and")));
         }
         {
             const double before = ResidentMiB();
@@ -173,17 +188,21 @@ int main(int argc, char **argv)
             listMem.push_back(ResidentMiB() - before);
             for (const QString &query : queries)
                 listSearch.push_back(TimedSearch(list, query));
+            listClose.push_back(TimedClose(list, QStringLiteral("memory and")));
         }
     }
-    std::printf("course of %d items in %d segments: %.1f ms to a painted pane, %.1f MiB, search %.1f ms, worst %.1f ms "
-                "(median of %d rounds)\n",
-                items, segments, Median(loads), loadMem.front(), Median(courseSearch), Worst(courseSearch), rounds);
-    std::printf("course list of %d courses: %.1f ms to a painted pane, %.1f MiB, search %.1f ms, worst %.1f ms\n", courses,
-                Median(lists), listMem.front(), Median(listSearch), Worst(listSearch));
+    std::printf("course of %d items in %d segments: %.1f ms to a painted pane, %.1f MiB, search %.1f ms, worst %.1f ms, "
+                "closing the search worst %.1f ms (median of %d rounds)\n",
+                items, segments, Median(loads), loadMem.front(), Median(courseSearch), Worst(courseSearch),
+                Worst(courseClose), rounds);
+    std::printf("course list of %d courses: %.1f ms to a painted pane, %.1f MiB, search %.1f ms, worst %.1f ms, "
+                "closing the search worst %.1f ms\n",
+                courses, Median(lists), listMem.front(), Median(listSearch), Worst(listSearch), Worst(listClose));
     std::printf("RESULT course_load_ms %.1f\nRESULT course_mem_mib %.1f\nRESULT course_search_ms %.1f\n"
                 "RESULT list_load_ms %.1f\nRESULT list_mem_mib %.1f\nRESULT list_search_ms %.1f\n"
-                "RESULT course_search_worst_ms %.1f\nRESULT list_search_worst_ms %.1f\n",
+                "RESULT course_search_worst_ms %.1f\nRESULT list_search_worst_ms %.1f\n"
+                "RESULT course_close_worst_ms %.1f\nRESULT list_close_worst_ms %.1f\n",
                 Median(loads), loadMem.front(), Median(courseSearch), Median(lists), listMem.front(),
-                Median(listSearch), Worst(courseSearch), Worst(listSearch));
+                Median(listSearch), Worst(courseSearch), Worst(listSearch), Worst(courseClose), Worst(listClose));
     return 0;
 }
