@@ -3,8 +3,9 @@
 // but short answers, answers from the file's start whatever was asked, 3xx host switches, 400s, 404s,
 // 500s and slow answers. A 404 or 500 ends its entry with that status on the row, as designed; like a
 // user the test then presses "Reset Errors". Every file must end byte-identical, the list and its table
-// empty, nothing may hang, and the GUI thread's timer keeps firing throughout. LUMORA_SOAK_SEED picks
-// another mix; the seed and the faults are printed.
+// empty, nothing may hang, and the GUI thread's timer keeps firing throughout, while the user pauses and
+// resumes the queue and plays the item being fetched. LUMORA_SOAK_SEED picks another mix; the seed and the
+// faults are printed.
 #include "app/bbutton.h"
 #include "download/sdownloader.h"
 #include "download/sdownloads.h"
@@ -19,12 +20,15 @@
 #include "tests/common/tempstore.h"
 
 #include <QDir>
-#include <QLabel>
+#include <QElapsedTimer>
 #include <QFile>
+#include <QLabel>
 #include <QMap>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtTest>
+#include <algorithm>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -39,6 +43,7 @@ constexpr int kIdleTimeoutMs = 800;  // a stalled transfer costs this much
 constexpr int kBudgetMs = 90000;
 
 struct Lecture {
+    qint64 listenedAt = 0;  // on the soak's clock: the host's request times count from here
     QByteArray mid;
     QByteArray media;
     FaultHost host;
@@ -109,6 +114,8 @@ void TestQueueSoak::queueSurvivesRandomFaults()
 
     DeliveryRouter router;
     QVERIFY(router.Listen());
+    QElapsedTimer soakClock;
+    soakClock.start();
     std::vector<std::unique_ptr<Lecture>> lectures;
     for (int n = 0; n < kLectures; ++n) {
         auto lecture = std::make_unique<Lecture>();
@@ -126,6 +133,7 @@ void TestQueueSoak::queueSurvivesRandomFaults()
         lecture->host.SetContent(lecture->media);
         lecture->host.SetScript(script);
         QVERIFY(lecture->host.Listen());
+        lecture->listenedAt = soakClock.elapsed();
         router.Route(QString::fromLatin1(lecture->mid.toHex()) + ".nolt", &lecture->host);
 
         QVERIFY(InsertDownload(kLid, kCid, lecture->mid, payload, QStringLiteral("Lecture %1").arg(n + 1)));
@@ -148,6 +156,38 @@ void TestQueueSoak::queueSurvivesRandomFaults()
     GuiBeat beat;  // must keep ticking while the queue works
     pane.SetSchedule(0, 24);  // the whole day: the window is open now
     QVERIFY(pane.InWindow());
+
+    // Meanwhile the user now and then pauses the queue and goes on, or plays the very item being
+    // fetched: the queue lets go of its file before playback may open it, and takes up the list again
+    // when playback closes.
+    QRandomGenerator userChoices(seed);
+    int pauses = 0;
+    int handOvers = 0;
+    QVector<qint64> interruptions;  // when the user stopped the queue, on the soak's clock
+    int stillOpen = 0;  // hand-overs that returned while the worker still held the file
+    qint64 longestHandOver = 0;
+    QTimer user;
+    user.setSingleShot(true);
+    connect(&user, &QTimer::timeout, this, [&] {
+        if (pane.Paused()) {
+            pane.PauseButton()->click();
+        } else if (userChoices.bounded(2) == 0 || !pane.Current() || !pane.Worker()->Busy()) {
+            interruptions << soakClock.elapsed();
+            pane.PauseButton()->click();
+            ++pauses;
+        } else {
+            interruptions << soakClock.elapsed();
+            QElapsedTimer waited;
+            waited.start();
+            pane.SetPaused(true, pane.Current()->mid);
+            longestHandOver = std::max(longestHandOver, waited.elapsed());
+            stillOpen += pane.Worker()->Busy();
+            ++handOvers;
+            QTimer::singleShot(100 + int(userChoices.bounded(200)), &pane, [&pane] { pane.SetPaused(false); });
+        }
+        user.start(200 + int(userChoices.bounded(600)));
+    });
+    user.start(300);
 
     // The queue rests once every remaining row carries an error: nothing starts until Reset Errors.
     auto resting = [&] {
@@ -182,21 +222,31 @@ void TestQueueSoak::queueSurvivesRandomFaults()
         ++resets;
     }
     beat.Stop();
+    user.stop();
 
     QMap<QString, int> injected;  // the scripted answers the hosts actually gave
     int requests = 0;
     for (const auto &lecture : lectures) {
         const auto &seen = lecture->host.Requests();
         requests += seen.size();
+        // A stop by the user between two requests ends the entry whatever the answer said; it starts anew.
+        auto interrupted = [&](int i) {
+            const qint64 from = lecture->listenedAt + seen.at(i).atMs - 5;
+            const qint64 to = lecture->listenedAt + seen.at(i + 1).atMs + 5;
+            return std::any_of(interruptions.cbegin(), interruptions.cend(),
+                               [&](qint64 at) { return at >= from && at <= to; });
+        };
         for (int i = 0; i < std::min(int(lecture->kinds.size()), int(seen.size())); ++i) {
             ++injected[lecture->kinds.at(i)];
+            if (i + 1 >= seen.size() || interrupted(i))
+                continue;
             // A 3xx names the host of the next request, which starts a new round.
-            if (lecture->kinds.at(i) == "3xx" && i + 1 < seen.size()) {
+            if (lecture->kinds.at(i) == "3xx") {
                 QCOMPARE(seen.at(i + 1).host, lecture->statuses.at(i) - 300);
                 QCOMPARE(seen.at(i + 1).Value("r"), qint64(0));
             }
             // A 400 empties the file; the next request starts over from byte 0 with version 0.
-            if (lecture->kinds.at(i) == "400" && i + 1 < seen.size()) {
+            if (lecture->kinds.at(i) == "400") {
                 QCOMPARE(seen.at(i + 1).Value("bytes"), qint64(0));
                 QCOMPARE(seen.at(i + 1).Value("f"), qint64(0));
             }
@@ -210,14 +260,15 @@ void TestQueueSoak::queueSurvivesRandomFaults()
     QVERIFY(!pane.Worker()->Busy());
     QVERIFY2(beat.LongestGapMs() < 5000, qPrintable(QString::number(beat.LongestGapMs())));
     QVERIFY(beat.Ticks() > 0);
+    QCOMPARE(stillOpen, 0);
 
     int total = 0;
     const QString counts = soakfigures::Counts(injected, &total);
     std::printf("queue soak: %d lectures, %d faults injected (%s), %d requests, %d HTTPS attempts refused, "
-                "%d row errors shown and reset %d times, all byte-identical in %lld ms; "
-                "GUI timer fired %d times, longest gap %lld ms\n",
-                kLectures, total, qPrintable(counts), requests, router.Refused(), rowErrors, resets, beat.ElapsedMs(),
-                beat.Ticks(), beat.LongestGapMs());
+                "%d row errors shown and reset %d times, %d pauses, %d hand-overs to playback (longest wait %lld ms), "
+                "all byte-identical in %lld ms; GUI timer fired %d times, longest gap %lld ms\n",
+                kLectures, total, qPrintable(counts), requests, router.Refused(), rowErrors, resets, pauses, handOvers,
+                longestHandOver, beat.ElapsedMs(), beat.Ticks(), beat.LongestGapMs());
 }
 
 QTEST_MAIN(TestQueueSoak)
