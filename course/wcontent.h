@@ -1,7 +1,7 @@
 #pragma once
 // One item row of the course content pane and the record behind it (media, text or exam). Built by
 // SCourse::Load, owned by the pane's body and deleted with the next load. GUI thread only.
-// The record fields are set when the row is built and not changed afterwards (gate and segment by
+// The record fields are set when the record is made and not changed afterwards (gate and segment by
 // the pane while it walks the document). The row's widgets are made when the row is first shown
 // (BuildRow) and its description label when the row first becomes current: a course holds thousands
 // of rows, most of them in closed segments.
@@ -31,7 +31,6 @@ public:
     // Makes the row's line (name, time, icon) unless it is there already; the pane calls it before the
     // row is first shown.
     void BuildRow();
-    bool RowBuilt() const { return nameLabel; }
 
     // The row's widgets, made when first asked for; time and description may be null.
     QLabel *NameLabel();
