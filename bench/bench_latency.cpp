@@ -34,16 +34,19 @@ double Median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// Runs the event loop until done() holds or the time is up; false on time-out.
+// Runs the event loop until done() holds or the time is up; false on time-out. It sleeps between events as
+// the program's own GUI thread does: polling would take one of the cores the engine's threads need.
 template <typename F>
 bool WaitFor(F done, int ms)
 {
     QElapsedTimer clock;
     clock.start();
+    QTimer tick;  // wakes the loop to look at the time
+    tick.start(10);
     while (!done()) {
         if (clock.elapsed() > ms)
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }

@@ -356,6 +356,9 @@ void Decoder::SetUpVideo(AVStream *stream)
         throw EX{613, r, {}};
     videoStream = stream;
     overlayFrame = OverlayImage();
+    // The scaler is built at the surface's size as it is now, so a resize asked for before needs no command
+    // (each one rebuilds the scaler). The flag goes first: a resize from now on still gets its commands.
+    sizePending = false;
     graphs.BuildVideo(videoCodec.get(), stream->time_base, overlayFrame.get(), surfaceWidth, surfaceHeight,
                       GraphSettings::Current());
 }

@@ -8,6 +8,8 @@
 namespace {
 constexpr int kDrainPollMs = 50;
 constexpr int kSpacePollMs = 3;
+// The setting's value for the system's default output; Qt's Windows plugin lists that device by this name.
+constexpr char kDefaultDevice[] = "Default Output Device";
 }  // namespace
 
 Player::Player(Decoder *decoder) : decoder(decoder) {}
@@ -20,6 +22,12 @@ Player::~Player()
 
 QAudioDeviceInfo Player::ChooseDevice(const QString &name)
 {
+    // Listing the devices asks every audio backend (ALSA's list alone takes 30 ms and more, on each open):
+    // the usual choices, the system's default and the device that is the default, do without it.
+    const QAudioDeviceInfo fallback = QAudioDeviceInfo::defaultOutputDevice();
+    if (name == QLatin1String(kDefaultDevice) ||
+        (fallback.realm() == QLatin1String("default") && fallback.deviceName() == name))
+        return fallback;
     const auto devices = QAudioDeviceInfo::availableDevices(QAudio::AudioOutput);
     for (const QAudioDeviceInfo &d : devices)
         if (d.realm() == QLatin1String("default") && d.deviceName() == name)

@@ -25,6 +25,7 @@ struct EngineWatch : QObject {
         connect(&decoder, &Decoder::Paint, this, [this](AVFrame *frame) {
             painted.append(frame->pts);
             width = frame->width;
+            widths.append(frame->width);
             if (frame->format == AV_PIX_FMT_RGB32 && frame->data[0])
                 corner = *reinterpret_cast<const uint32_t *>(frame->data[0]);
             av_frame_free(&frame);
@@ -50,5 +51,6 @@ struct EngineWatch : QObject {
     QVector<QPair<int, int>> started;
     QVector<int64_t> painted;
     int width = 0;
+    QVector<int> widths;  // of every painted picture
     uint32_t corner = 0;  // the top-left pixel of the last painted picture (0xAARRGGBB)
 };

@@ -379,6 +379,62 @@ private slots:
             QVERIFY2(!(r > 200 && g < 50 && b < 50), qPrintable(QString::number(watch.corner, 16)));
     }
 
+    // The surface's size when the item opens is in the first picture; a resize while it plays reaches the
+    // pictures that follow.
+    void resizeBeforeAndWhilePlaying()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        const QVector<int> &widths = watch.widths;
+        decoder.SetContext(course, QString());
+        decoder.SetSize(320, 240);
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(widths.size() >= 3, 20000);
+        QCOMPARE(widths.first(), 320);
+        decoder.SetSize(160, 120);
+        QTRY_COMPARE_WITH_TIMEOUT(widths.last(), 160, 20000);
+        const int resizedAt = widths.size();
+        decoder.SetSize(200, 150);
+        QTRY_VERIFY_WITH_TIMEOUT(widths.size() > resizedAt && widths.last() == 200, 20000);
+        decoder.Stop(false);
+        QVERIFY(watch.errors.isEmpty());
+    }
+
+    // The setting names a device of the sound server, or the system's default; a name no device has any more
+    // plays through the default too.
+    void chooseDevice_data()
+    {
+        QTest::addColumn<QString>("setting");
+        QTest::newRow("system default") << QStringLiteral("Default Output Device");
+        QTest::newRow("the server's sink") << QStringLiteral("test");
+        QTest::newRow("gone device") << QStringLiteral("Gone Device");
+    }
+    void chooseDevice()
+    {
+        QFETCH(QString, setting);
+        const QAudioDeviceInfo fallback = QAudioDeviceInfo::defaultOutputDevice();
+        QCOMPARE(fallback.deviceName(), QStringLiteral("test"));  // the test server's only sink
+        const QAudioDeviceInfo chosen = Player::ChooseDevice(setting);
+        QCOMPARE(chosen.realm(), QStringLiteral("default"));
+        QCOMPARE(chosen.deviceName(), QStringLiteral("test"));
+        QVERIFY(chosen.isFormatSupported(chosen.preferredFormat()));
+    }
+    // A sink that is not the server's default is found by its name.
+    void chooseDeviceOtherThanTheDefault()
+    {
+        QProcess pactl;
+        pactl.start(QStringLiteral("pactl"), {QStringLiteral("load-module"), QStringLiteral("module-null-sink"),
+                                              QStringLiteral("sink_name=second")});
+        QVERIFY(pactl.waitForFinished() && pactl.exitCode() == 0);
+        const QByteArray module = pactl.readAllStandardOutput().trimmed();
+        const auto unload = qScopeGuard([&module] {
+            QProcess::execute(QStringLiteral("pactl"), {QStringLiteral("unload-module"), QString::fromLatin1(module)});
+        });
+        QTRY_COMPARE(Player::ChooseDevice(QStringLiteral("second")).deviceName(), QStringLiteral("second"));
+        QCOMPARE(Player::ChooseDevice(QStringLiteral("second")).realm(), QStringLiteral("default"));
+        QCOMPARE(QAudioDeviceInfo::defaultOutputDevice().deviceName(), QStringLiteral("test"));
+    }
+
     void clipReference_data()
     {
         QTest::addColumn<QByteArray>("payload");
