@@ -262,7 +262,10 @@ private slots:
         Decoder decoder;
         EngineWatch watch(decoder);
         decoder.SetContext(course, QString());
-        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() * 6 / 10);
+        // The first write reaches the stall point: an open that caught the file at an earlier write would wait
+        // there for the rest, before anything plays.
+        const qint64 stall = lecture.size() * 6 / 10;
+        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, int(stall), 1, stall);
         decoder.SetFetcher(std::move(owned));
         decoder.Open(Ref(QByteArray(), lecture.size()));
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(1), 20000);
