@@ -29,29 +29,27 @@ WSegment::WSegment(const QString &name, const QString &description, QWidget *par
     content->hide();
 }
 
-void WSegment::Build()
+void WSegment::BuildDesc()
 {
-    if (built)
+    if (descBuilt)
         return;
-    built = true;
-    if (!WContent::IsBlank(description)) {
-        descLabel = new LDesc(content);
-        descLabel->setObjectName(QStringLiteral("desc"));
-        descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
-                           QStringLiteral("}</style><div style='line-height: 1.1;'>") + RichText::Safe(description) +
-                           QStringLiteral("</div>"));
-        descLabel->setContentsMargins(15, 0, 15, 7);
-        // Publisher text: no pictures, links only to the web and mail.
-        connect(descLabel, &QLabel::linkActivated, descLabel, [](const QString &link) { RichText::OpenLink(QUrl(link)); });
-        contentLayout->insertWidget(0, descLabel);
-    }
-    for (WContent *item : items)
-        item->BuildRow();
+    descBuilt = true;
+    if (WContent::IsBlank(description))
+        return;
+    descLabel = new LDesc(content);
+    descLabel->setObjectName(QStringLiteral("desc"));
+    descLabel->setText(QStringLiteral("<style>a {color: ") + QLatin1String(Brand::linkColor) +
+                       QStringLiteral("}</style><div style='line-height: 1.1;'>") + RichText::Safe(description) +
+                       QStringLiteral("</div>"));
+    descLabel->setContentsMargins(15, 0, 15, 7);
+    // Publisher text: no pictures, links only to the web and mail.
+    connect(descLabel, &QLabel::linkActivated, descLabel, [](const QString &link) { RichText::OpenLink(QUrl(link)); });
+    contentLayout->insertWidget(0, descLabel);  // above the rows
 }
 
 QLabel *WSegment::DescLabel()
 {
-    Build();
+    BuildDesc();
     return descLabel;
 }
 
@@ -59,14 +57,18 @@ void WSegment::AddItem(WContent *item)
 {
     items.append(item);
     contentLayout->addWidget(item);
-    if (built)
+    if (rowsBuilt)
         item->BuildRow();
 }
 
 void WSegment::SetOpen(bool value)
 {
-    if (value)
-        Build();
+    if (value && !rowsBuilt) {
+        BuildDesc();
+        for (WContent *item : items)
+            item->BuildRow();
+        rowsBuilt = true;
+    }
     open = value;
     content->setVisible(value);
     head->SetArrow(value);

@@ -48,8 +48,9 @@ private:
     QWidget *content;
     QVBoxLayout *contentLayout;
     QLabel *descLabel = nullptr;
-    bool built = false;  // description label and row widgets made
+    bool descBuilt = false;  // the description label is made (or the description is blank)
+    bool rowsBuilt = false;  // the rows' widgets are made
     QList<WContent *> items;
 
-    void Build();
+    void BuildDesc();
 };
