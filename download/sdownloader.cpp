@@ -104,8 +104,8 @@ void SDownloader::Open(qint64 id, const QString &templateAddress, const QString 
     if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
         const int detail = file.error();
         file.close();
-        emit Report(entry, 0.0, 2, detail);
         busy = false;
+        emit Report(entry, 0.0, 2, detail);
         return;
     }
     const qint64 present = file.size();
@@ -115,8 +115,8 @@ void SDownloader::Open(qint64 id, const QString &templateAddress, const QString 
         if (file.read(&first, 1) != 1) {
             const int detail = file.error();
             file.close();
-            emit Report(entry, 0.0, 2, detail);
             busy = false;
+            emit Report(entry, 0.0, 2, detail);
             return;
         }
         version = static_cast<unsigned char>(first);
@@ -124,23 +124,23 @@ void SDownloader::Open(qint64 id, const QString &templateAddress, const QString 
     expected = size + Downloader::HeaderLength(version);
     if (present >= expected) {
         file.close();
-        emit Report(entry, 1.0, 0, 0);
         busy = false;
+        emit Report(entry, 1.0, 0, 0);
         return;
     }
     const double fraction = double(present) / double(expected);
     if (!file.seek(present)) {
         const int detail = file.error();
         file.close();
-        emit Report(entry, fraction, 2, detail);
         busy = false;
+        emit Report(entry, fraction, 2, detail);
         return;
     }
     const qint64 free = Platform::FreeBytes(filePath);
     if (free >= 0 && free < expected - present) {
         file.close();
-        emit Report(entry, fraction, 1, 0);
         busy = false;
+        emit Report(entry, fraction, 1, 0);
         return;
     }
     active = true;
@@ -257,6 +257,8 @@ void SDownloader::Finish()
     // The repositioning after a failed write clears the file's error; the report still names it.
     const int detail = file.error() != QFileDevice::NoError ? int(file.error()) : writeError;
     file.close();
-    emit Report(entry, fraction, code, detail);
+    // Free before the report: the queue may handle it before this thread runs on, and starts the next
+    // entry only on a free worker.
     busy = false;
+    emit Report(entry, fraction, code, detail);
 }

@@ -11,7 +11,8 @@ class QTimer;
 // Fetches one queued media file at a time into its course folder, from its present length to its end.
 // The object moves to its own thread, which runs an event loop and owns the network manager, the reply,
 // the file and the retry pause. Start and Stop are called on the GUI thread; everything else runs on the
-// worker thread. busy and running are the only fields both threads touch.
+// worker thread. busy and running are the only fields both threads touch; busy is cleared, with the file
+// closed, before the end report is sent.
 class SDownloader : public QThread {
     Q_OBJECT
 public:

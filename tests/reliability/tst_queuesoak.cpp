@@ -29,6 +29,7 @@
 #include <QTimer>
 #include <QtTest>
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <memory>
 #include <vector>
@@ -99,6 +100,8 @@ class TestQueueSoak : public QObject {
     Q_OBJECT
 private slots:
     void queueSurvivesRandomFaults();
+    void endReportWhileWorkerWindsDown_data();
+    void endReportWhileWorkerWindsDown();
 };
 
 void TestQueueSoak::queueSurvivesRandomFaults()
@@ -269,6 +272,60 @@ void TestQueueSoak::queueSurvivesRandomFaults()
                 "all byte-identical in %lld ms; GUI timer fired %d times, longest gap %lld ms\n",
                 kLectures, total, qPrintable(counts), requests, router.Refused(), rowErrors, resets, pauses, handOvers,
                 longestHandOver, beat.ElapsedMs(), beat.Ticks(), beat.LongestGapMs());
+}
+
+void TestQueueSoak::endReportWhileWorkerWindsDown_data()
+{
+    QTest::addColumn<bool>("complete");
+    QTest::newRow("file complete at its turn") << true;
+    QTest::newRow("transfer ended short") << false;
+}
+
+void TestQueueSoak::endReportWhileWorkerWindsDown()
+{
+    // The GUI thread may take a worker's end report before the worker has gone on to its next statement.
+    // A slot run by the worker inside the report (a direct connection) holds it there, as a busy machine
+    // can: the queue must still take up the next entry.
+    QFETCH(bool, complete);
+    TempStore store;
+    QVERIFY(store.Open());
+    QTemporaryDir course;
+    QVERIFY(InsertCourse(kLid, kCid, course.path()));
+    const QByteArray first = QByteArray::fromHex("00112233445566778899aa01");
+    const QByteArray second = QByteArray::fromHex("00112233445566778899aa02");
+    constexpr qint64 kPayload = 100000;
+    QByteArray media(int(Downloader::HeaderLength(3) + kPayload), '\x5a');
+    media[0] = char(3);
+    QVERIFY(InsertDownload(kLid, kCid, first, kPayload, QStringLiteral("First")));
+    QVERIFY(InsertDownload(kLid, kCid, second, kPayload, QStringLiteral("Second")));
+    if (complete) {
+        QFile done(QDir(course.path()).filePath(QString::fromLatin1(first.toHex()) + ".nolt"));
+        QVERIFY(done.open(QIODevice::WriteOnly));
+        QCOMPARE(done.write(media), qint64(media.size()));
+    }
+
+    FaultHost host;
+    host.SetContent(media);
+    QVERIFY(host.Listen());
+    if (!complete)
+        host.SetScript({FaultHost::Answer::ShortAfter(1000)});  // the first transfer ends early, cleanly
+    qputenv("LUMORA_DELIVERY", host.Template().toUtf8());
+    auto unset = qScopeGuard([] { qunsetenv("LUMORA_DELIVERY"); });
+    SDownloads pane;
+    std::atomic<int> held{0};
+    connect(pane.Worker(), &SDownloader::Report, pane.Worker(), [&held](qint64, double fraction, int code, int) {
+        // The first end report: an end code, or a file found complete.
+        if ((code != 0 || fraction >= 1) && held++ == 0)
+            QThread::msleep(300);  // the GUI thread handles the report meanwhile
+    }, Qt::DirectConnection);
+    pane.SetSchedule(0, 24);
+    QTRY_VERIFY_WITH_TIMEOUT(pane.Rows().isEmpty(), 20000);
+    QVERIFY(held > 0);
+    for (const QByteArray &mid : {first, second}) {
+        QFile file(QDir(course.path()).filePath(QString::fromLatin1(mid.toHex()) + ".nolt"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QVERIFY(file.readAll() == media);
+    }
 }
 
 QTEST_MAIN(TestQueueSoak)
