@@ -1,6 +1,7 @@
 // Open-to-first-frame and seek-to-first-frame latency of a media file complete on disk, through the
 // playback engine as the player uses it (a fresh engine per opening, sound through the default device).
-// Prints the median and the worst of N runs, and one "RESULT name value" line per figure for bench/run.
+// Prints the median and the worst of N runs, the first (cold) opening, and one "RESULT name value" line per
+// figure for bench/run.
 //   bench_latency FILE.nolt [--runs N] [--surface WxH]
 #include "player/decoder.h"
 #include "player/mediaref.h"
@@ -154,6 +155,10 @@ int main(int argc, char **argv)
                 *std::max_element(opens.begin(), opens.end()), runs);
     std::printf("seek to first frame: median %.1f ms, worst %.1f ms\n", Median(seeks),
                 *std::max_element(seeks.begin(), seeks.end()));
-    std::printf("RESULT open_ms %.1f\nRESULT seek_ms %.1f\n", Median(opens), Median(seeks));
+    // The first opening in the process is the one a user has right after starting the program: codecs, scaler
+    // and sound backend are used for the first time. The median is the opening of every later item.
+    std::printf("first open in the process: %.1f ms\n", opens.front());
+    std::printf("RESULT open_ms %.1f\nRESULT seek_ms %.1f\nRESULT open_first_ms %.1f\n", Median(opens), Median(seeks),
+                opens.front());
     return 0;
 }

@@ -28,6 +28,7 @@ constexpr int kClipSeconds = 6;
 constexpr int kClipBlock = 1024;
 constexpr int kClipFlag = 0x20;
 constexpr unsigned kStarved = 3;  // queued frames at or below which video is dropped
+constexpr int64_t kProbeBytes = 32;  // FFmpeg's smallest analysis size
 
 struct SwrFree { void operator()(SwrContext *s) const { swr_free(&s); } };
 }  // namespace
@@ -260,6 +261,9 @@ void Decoder::OpenContainer()
     context.reset(raw);  // null after a failure: FFmpeg has freed it
     if (r < 0)
         throw ReaderFailure(602, r);
+    // The header declares every stream parameter the engine uses, so the analysis may stop at the first packet.
+    // Unbounded, it decodes the first seven pictures (to guess H.264's reorder delay) only to throw them away.
+    context->probesize = kProbeBytes;
     r = avformat_find_stream_info(context.get(), nullptr);
     // The analysis stops quietly when a read ends the item (a stop, a fetcher error).
     if (r < 0 || reader.Failed())
