@@ -330,7 +330,8 @@ private slots:
         Decoder decoder;
         EngineWatch watch(decoder);
         decoder.SetContext(course, QString());
-        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, lecture.size() * 6 / 10);
+        const qint64 stall = lecture.size() * 6 / 10;  // reached by the first write, as in the test above
+        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, int(stall), 1, stall);
         GrowingFetcher *source = owned.get();
         decoder.SetFetcher(std::move(owned));
         decoder.Open(Ref(QByteArray(), lecture.size()));
