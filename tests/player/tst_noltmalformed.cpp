@@ -47,7 +47,10 @@ class TestNoltMalformed : public QObject {
         if (started.isEmpty() && errors.isEmpty())
             QTest::qWait(50);  // the error signal is queued behind the end of the open
         decoder.Stop(false);
-        QTest::qWaitFor([&] { return decoder.pendingOpens == 0 && !decoder.opened; }, 30000);
+        if (!QTest::qWaitFor([&] { return decoder.pendingOpens == 0 && !decoder.opened; }, 30000)) {
+            out.code = -2;  // the stop did not end the item: a hang as much as an open that never ends
+            return out;
+        }
         if (started.isEmpty() && !errors.isEmpty()) {
             out.code = errors[0][0].toInt();
             out.value = errors[0][1].toInt();
