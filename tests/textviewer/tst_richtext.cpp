@@ -111,7 +111,7 @@ void TestRichText::descriptionsShowNoPicturesAndOpenOnlyWebLinks()
     QCOMPARE(RichText::Safe("<a href='https://example.org'>x</a>"), QStringLiteral("<a href='https://example.org'>x</a>"));
 
     WSegment segment("Part", QString("Read <a href='javascript:alert(1)'>this</a> <img src='%1/secret.png'>").arg(dir.path()));
-    QLabel *desc = segment.findChild<QLabel *>("desc");
+    QLabel *desc = segment.DescLabel();  // made on first request
     QVERIFY(desc);
     QVERIFY(!desc->text().contains("<img"));
     QVERIFY(!desc->text().contains(dir.path()));
