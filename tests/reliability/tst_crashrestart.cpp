@@ -188,6 +188,25 @@ int RunPlayRole()
     return QApplication::exec();
 }
 
+// Starts this test program again as a child that takes the given role in the given profile.
+void StartChild(QProcess &child, const char *role, const QString &dataHome,
+                const QList<QPair<QString, QString>> &extra = {})
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(kRole, QString::fromLatin1(role));
+    env.insert("XDG_DATA_HOME", dataHome);
+    for (const auto &pair : extra)
+        env.insert(pair.first, pair.second);
+    child.setProcessEnvironment(env);
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(), QStringList());
+}
+
+QByteArray FileBytes(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
 }  // namespace
 
 class TestCrashRestart : public QObject {
@@ -215,23 +234,14 @@ void TestCrashRestart::killedWhileDownloadWrites()
     const QString path = QDir(course.path()).filePath(QString::fromLatin1(kMid.toHex()) + ".nolt");
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kRole, "download");
-    env.insert("XDG_DATA_HOME", store.dataHome());
-    env.insert("LUMORA_DELIVERY", host.Template());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    StartChild(child, "download", store.dataHome(), {{"LUMORA_DELIVERY", host.Template()}});
     QVERIFY(child.waitForStarted());
     QTRY_VERIFY_WITH_TIMEOUT(QFileInfo(path).size() > 100000, 30000);
     child.kill();  // SIGKILL: no close sequence, no flush, no goodbye
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
 
-    QFile partial(path);
-    QVERIFY(partial.open(QIODevice::ReadOnly));
-    const QByteArray kept = partial.readAll();
-    partial.close();
+    const QByteArray kept = FileBytes(path);
     QVERIFY2(kept.size() < content.size(), "the kill came too late to test anything");
     QVERIFY(content.startsWith(kept));  // whatever reached the disk is right
 
@@ -249,8 +259,7 @@ void TestCrashRestart::killedWhileDownloadWrites()
     qunsetenv("LUMORA_DELIVERY");
     QCOMPARE(host.Requests().size(), before + 1);
     QCOMPARE(host.Requests().at(before).Value("bytes"), qint64(kept.size()));
-    QVERIFY(partial.open(QIODevice::ReadOnly));
-    QVERIFY(partial.readAll() == content);
+    QVERIFY(FileBytes(path) == content);
     QCOMPARE(EntryCount(), 0);
     std::printf("crash-restart: killed mid-download at %lld of %lld bytes; resumed byte-identical\n", qint64(kept.size()),
                 qint64(content.size()));
@@ -263,12 +272,7 @@ void TestCrashRestart::killedWhileReportsAreStored()
     CloseDefaultStore();
 
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kRole, "reports");
-    env.insert("XDG_DATA_HOME", store.dataHome());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    StartChild(child, "reports", store.dataHome());
     QVERIFY(child.waitForStarted());
     QByteArray said;
     QTRY_VERIFY_WITH_TIMEOUT((said += child.readAllStandardOutput()).count('\n') >= 30, 30000);
@@ -369,14 +373,8 @@ void TestCrashRestart::killedWhilePlaying()
     QVERIFY2(refusing.start({"--course", work.filePath("service"), "--fail-reports", "-1"}),
              qPrintable(refusing.errorText()));
     QProcess child;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(kRole, "play");
-    env.insert("XDG_DATA_HOME", store.dataHome());
-    env.insert("LUMORA_SERVICE", refusing.baseUrl().toString());
-    env.insert("LUMORA_DELIVERY", host.Template());
-    child.setProcessEnvironment(env);
-    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(), QStringList());
+    StartChild(child, "play", store.dataHome(),
+               {{"LUMORA_SERVICE", refusing.baseUrl().toString()}, {"LUMORA_DELIVERY", host.Template()}});
     QVERIFY(child.waitForStarted());
     QByteArray said;
     int closedAt = -1;
@@ -399,10 +397,7 @@ void TestCrashRestart::killedWhilePlaying()
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
     refusing.stop();
 
-    QFile partial(path);
-    QVERIFY(partial.open(QIODevice::ReadOnly));
-    const QByteArray kept = partial.readAll();
-    partial.close();
+    const QByteArray kept = FileBytes(path);
     QVERIFY2(kept.size() < content.size(), "the kill came too late to test anything");
     QVERIFY(content.startsWith(kept));  // whatever reached the disk is right
     // Opening the item again went on from what the first opening had stored.
@@ -452,8 +447,7 @@ void TestCrashRestart::killedWhilePlaying()
     }
     qunsetenv("LUMORA_SERVICE");
     qunsetenv("LUMORA_DELIVERY");
-    QVERIFY(partial.open(QIODevice::ReadOnly));
-    QVERIFY(partial.readAll() == content);
+    QVERIFY(FileBytes(path) == content);
     const auto received = service.rows(QStringLiteral("SELECT item, stretches FROM reports WHERE type = 110"));
     QCOMPARE(received.size(), 1);
     QCOMPARE(received.first().value("item").toString(), QString::fromLatin1(kVideo.toHex()));
