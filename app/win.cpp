@@ -163,19 +163,35 @@ void Win::Connect()
     WHead *head = mainArea->Head();
     MError *error = mainArea->Error();
 
-    connect(decoder, &Decoder::Loading, this, [this](double fraction, const QString &message) {
-        mainArea->ShowLoading(fraction, message);
+    // Engine signals are queued: one an item sent just before it was closed arrives afterwards and must not
+    // act on whatever is open by then.
+    connect(decoder, &Decoder::Loading, this, [this](double fraction, const QString &message, int open) {
+        if (decoder->IsCurrent(open))
+            mainArea->ShowLoading(fraction, message);
     });
-    connect(decoder, &Decoder::Error, this, [this](int code, int value, const QString &message) {
+    connect(decoder, &Decoder::Error, this, [this](int code, int value, const QString &message, int open) {
+        if (!decoder->IsCurrent(open))
+            return;
         CloseMedia(false, false);
         side->show();
         mainArea->SetSidebarIcon(true);
         mainArea->ShowError(code, value, message);
     });
     connect(decoder, &Decoder::Downloading, this, [foot](int seconds) { foot->Position()->SetAvailable(seconds); });
-    connect(decoder, &Decoder::Playing, this, &Win::OnPlaying);
-    connect(decoder, &Decoder::Started, mainArea, &WMain::OnStarted);
-    connect(decoder, &Decoder::Paint, mainArea, &WMain::OnPaint);
+    connect(decoder, &Decoder::Playing, this, [this](int second, bool seeked, int open) {
+        if (decoder->IsCurrent(open))
+            OnPlaying(second, seeked);
+    });
+    connect(decoder, &Decoder::Started, mainArea, [this](WMedia *media, int width, int height, int open) {
+        if (decoder->IsCurrent(open))
+            mainArea->OnStarted(media, width, height);
+    });
+    connect(decoder, &Decoder::Paint, mainArea, [this](AVFrame *frame, int open) {
+        if (decoder->IsCurrent(open))
+            mainArea->OnPaint(frame);
+        else
+            av_frame_free(&frame);  // the receiver owns it
+    });
 
     connect(head, &WHead::PinClicked, this, &Win::ToggleOnTop);
     connect(head, &WHead::MinimizeClicked, this, &Win::showMinimized);
@@ -221,6 +237,9 @@ void Win::Connect()
 
     foot->Gain()->Slider()->setValue(gSettings->pgain);
     foot->Rate()->Slider()->setValue(gSettings->prate);
+    // A slider that already held the stored value fired nothing: the engine must get it all the same.
+    decoder->SetGain(foot->Gain()->Slider()->value() / 100.0);
+    decoder->SetRate((foot->Rate()->Slider()->value() + 5) / 10.0);
 }
 
 void Win::UpdateLayout()

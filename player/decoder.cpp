@@ -47,8 +47,10 @@ Decoder::Decoder(QObject *parent)
     reader.SetFetcher(fetcher.get());
     ByteReader::Hooks hooks;
     hooks.drainWait = [this] { player->DrainWait(); };
-    hooks.loading = [this](double fraction, const QString &message) { emit Loading(fraction, message); };
-    hooks.cacheMiB = [] { return gSettings ? gSettings->pcache : 2; };
+    hooks.loading = [this](double fraction, const QString &message) {
+        emit Loading(fraction, message, itemSerial);
+    };
+    hooks.cacheMiB = [this] { return item.cacheMiB; };
     reader.SetHooks(std::move(hooks));
     moveToThread(this);
     start(QThread::TimeCriticalPriority);
@@ -61,11 +63,23 @@ Decoder::~Decoder()
     player.reset();  // joins its thread
 }
 
+ItemSettings ItemSettings::Current()
+{
+    ItemSettings s;
+    s.graphs = GraphSettings::Current();
+    if (gSettings) {
+        s.device = gSettings->adevice;
+        s.lowVariant = gSettings->vlow;
+        s.cacheMiB = gSettings->pcache;
+    }
+    return s;
+}
+
 void Decoder::SetContext(const QString &folder, const QString &pathPrefix, const QVector<QImage> &overlayImages)
 {
-    courseFolder = folder;
-    overlays = overlayImages;
-    fetcher->SetPathPrefix(pathPrefix);
+    context.courseFolder = folder;
+    context.pathPrefix = pathPrefix;
+    context.overlays = overlayImages;
 }
 
 bool Decoder::PaintConnected() const
@@ -104,7 +118,7 @@ void Decoder::Seek(int seconds, int flags)
 
 bool Decoder::SetPlaying(int mode)
 {
-    if (stop || (!player->Running() && mode == 0))
+    if (stop)  // no item; a pause while one loads is kept for its start
         return false;
     if (mode < 0)
         mode = player->Playing() ? 0 : 1;
@@ -141,31 +155,36 @@ int Decoder::RememberedSecond(const QByteArray &mid)
     return query.value(0).toInt();
 }
 
-void Decoder::Open(const MediaRef &media)
+int Decoder::Open(const MediaRef &media)
 {
     ++pendingOpens;
     const int serial = ++openSerial;
     const int resume = gSettings && gSettings->pcont ? RememberedSecond(media.mid) : 0;
-    const QString folder = courseFolder;
+    ItemSettings settings = ItemSettings::Current();
+    settings.courseFolder = context.courseFolder;
+    settings.pathPrefix = context.pathPrefix;
+    settings.overlays = context.overlays;
     QMetaObject::invokeMethod(
         this,
-        [this, media, resume, folder, serial] {
-            itemFolder = folder;
-            PlayItem(media, resume, serial);
+        [this, media, resume, serial, settings] {
+            PlayItem(media, resume, serial, settings);
             --pendingOpens;
         },
         Qt::QueuedConnection);
+    return serial;
 }
 
-void Decoder::PlayItem(const MediaRef &media, int resume, int serial)
+void Decoder::PlayItem(const MediaRef &media, int resume, int serial, const ItemSettings &settings)
 {
     CloseItem();  // what the previous item left open
     ResetItem();
+    itemSerial = serial;
+    item = settings;
     if (serial <= cancelledThrough)
         stop = true;  // closed (or the engine ended) before this open came up
     if (stop)
         return;
-    emit Playing(-1);
+    emit Playing(-1, false, serial);
     try {
         OpenItem(media);
         resumeSecond = resume;
@@ -174,12 +193,15 @@ void Decoder::PlayItem(const MediaRef &media, int resume, int serial)
             throw EX{};
         opened = true;
         AvailableSeconds();  // a seek asked for on Started must find the seconds on disk known
-        emit Started(media.media, videoCodec ? videoCodec->width : 0, videoCodec ? videoCodec->height : 0);
+        if (videoStream && !player->Playing())
+            player->SetResync();  // paused while it loaded: the first picture still shows
+        emit Started(media.media, videoCodec ? videoCodec->width : 0, videoCodec ? videoCodec->height : 0,
+                     serial);
         Resume(resumeSecond);
         Loop();
     } catch (const EX &ex) {
         if (ex.code != 0 && !stop)
-            emit Error(ex.code, ex.value, ex.message);
+            emit Error(ex.code, ex.value, ex.message, serial);
     }
     CloseItem();
 }
@@ -200,11 +222,12 @@ void Decoder::ResetItem()
 
 void Decoder::OpenItem(const MediaRef &media)
 {
-    const bool low = gSettings && gSettings->vlow && media.size[1] != 0;
+    const bool low = item.lowVariant && media.size[1] != 0;
     const int variant = low ? 1 : 0;
     const QString name = QString::fromLatin1(media.mid.toHex()) + (low ? QStringLiteral("L") : QString());
-    if (!file.Open(QDir(itemFolder).filePath(name + QStringLiteral(".nolt"))))
+    if (!file.Open(QDir(item.courseFolder).filePath(name + QStringLiteral(".nolt"))))
         throw EX{11, file.Error(), {}};
+    fetcher->SetPathPrefix(item.pathPrefix);
     if (!fetcher->StartFile(name, media.size[variant], media.cdn[variant]))
         WaitForHeader();
     ReadHeader(media.size[variant]);
@@ -213,14 +236,15 @@ void Decoder::OpenItem(const MediaRef &media)
     OpenContainer();
 }
 
+// A first write on a slow link may hold only part of the header: wait for all of it, unless no more will come.
 void Decoder::WaitForHeader()
 {
-    while (!fetcher->HeaderReady()) {
+    while (!fetcher->HeaderReady() || (fetcher->Received() < kHeaderRead && fetcher->Busy())) {
         if (stop)
             throw EX{};
         if (int code = fetcher->Error())
             throw EX{code, file.Error(), {}};
-        emit Loading(0, fetcher->Message());
+        emit Loading(0, fetcher->Message(), itemSerial);
         QThread::msleep(kPollMs);
     }
 }
@@ -328,6 +352,8 @@ void Decoder::Resume(int second)
 void Decoder::SetUpStreams()
 {
     decodedAudio = false;
+    packetsRead = 0;
+    packetsAtEnd = -1;
     videoShift = 0;
     lastVideoIn = INT64_MIN;
     // The audio stream comes first, so the player runs before the video is set up.
@@ -364,7 +390,7 @@ void Decoder::SetUpVideo(AVStream *stream)
     // (each one rebuilds the scaler). The flag goes first: a resize from now on still gets its commands.
     sizePending = false;
     graphs.BuildVideo(videoCodec.get(), stream->time_base, overlayFrame.get(), surfaceWidth, surfaceHeight,
-                      GraphSettings::Current());
+                      item.graphs);
 }
 
 void Decoder::SetUpAudio(AVStream *stream)
@@ -388,9 +414,8 @@ void Decoder::SetUpAudio(AVStream *stream)
     if (audioCodec->sample_rate != clipRate)
         ConvertClip(audioCodec->sample_rate);
 
-    const GraphSettings settings = GraphSettings::Current();
-    const QAudioDeviceInfo device =
-        Player::ChooseDevice(gSettings ? gSettings->adevice : QStringLiteral("Default Output Device"));
+    const GraphSettings &settings = item.graphs;
+    const QAudioDeviceInfo device = Player::ChooseDevice(item.device);
     QString sampleFormat;
     const QAudioFormat format =
         FilterGraphs::OutputFormat(device.preferredFormat(), audioCodec->ch_layout.nb_channels,
@@ -426,6 +451,7 @@ void Decoder::ConvertClip(int rate)
 // The course's first overlay image, else a fully transparent one, as an RGBA frame.
 av::Frame Decoder::OverlayImage() const
 {
+    const QVector<QImage> &overlays = item.overlays;
     QImage image = overlays.isEmpty() || overlays.first().isNull() ? QImage(2, 2, QImage::Format_RGBA8888)
                                                                    : overlays.first();
     if (overlays.isEmpty() || overlays.first().isNull())
@@ -461,6 +487,7 @@ void Decoder::Loop()
             EndOfItem();
             continue;
         }
+        ++packetsRead;
         if (audioStream && packet->stream_index == audioStream->index)
             AudioPacket();
         else if (videoStream && packet->stream_index == videoStream->index)
@@ -470,18 +497,16 @@ void Decoder::Loop()
 
 void Decoder::Commands()
 {
-    // The graph decides, not the setting: a change of vgpu applies from the next item.
-    if (sizePending && graphs.HasScaler()) {
+    // The graph decides, not the setting: a change of vgpu applies from the next item. Each flag is claimed
+    // before its value is read, so a change that lands meanwhile raises it again and is sent next time.
+    if (graphs.HasScaler() && sizePending.exchange(false)) {
         graphs.Command("vscale", "w", surfaceWidth, 702);
         graphs.Command("vscale", "h", surfaceHeight, 703);
-        sizePending = false;
     }
-    if (ratePending)
+    if (ratePending.exchange(false))
         graphs.Command("atempo", "tempo", rate, 704);
-    if (gainPending)
-        graphs.Command("avolume", "volume", ((gSettings && gSettings->aamp) + 1) * gain, 705);
-    ratePending = false;
-    gainPending = false;
+    if (gainPending.exchange(false))
+        graphs.Command("avolume", "volume", (item.graphs.amplify + 1) * gain, 705);
 }
 
 void Decoder::SeekNow()
@@ -507,8 +532,16 @@ void Decoder::SeekNow()
 
 void Decoder::EndOfItem()
 {
+    // The rewind found nothing to play (the input ends where it lands): wait for the user instead of ending
+    // the item again at once, which would spin a core and flood the GUI.
+    const bool nothingSinceEnd = packetsAtEnd == packetsRead;
+    packetsAtEnd = packetsRead;
+    if (nothingSinceEnd) {
+        QThread::msleep(kPollMs);
+        return;
+    }
     player->DrainWait();
-    emit Playing(-2);
+    emit Playing(-2, false, itemSerial);
     if (!stop && player->Running())
         player->SetPlaying(false);
     if (!seekPending && opened) {
@@ -586,7 +619,7 @@ void Decoder::AudioPacket()
     const int second = int(packet->pts * base.num / base.den);
     if (second != lastSecond) {
         lastSecond = second;
-        emit Playing(second, seeked.exchange(false));
+        emit Playing(second, seeked.exchange(false), itemSerial);
     }
     if (av_buffersrc_add_frame_flags(graphs.AudioIn(), frame,
                                      AV_BUFFERSRC_FLAG_KEEP_REF | AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT) < 0)

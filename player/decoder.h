@@ -18,6 +18,20 @@ class Fetcher;
 class Player;
 class WMedia;
 
+// What one item needs from the settings and the course, copied on the GUI thread when it is opened: the
+// decoder thread reads only this copy, never the live settings a pane may be assigning meanwhile.
+struct ItemSettings {
+    GraphSettings graphs;
+    QString device = QStringLiteral("Default Output Device");  // adevice
+    bool lowVariant = false;                                    // vlow
+    int cacheMiB = 2;                                           // pcache
+    QString courseFolder;
+    QString pathPrefix;        // the course's path on the delivery hosts
+    QVector<QImage> overlays;  // composited onto the video; none: a fully transparent image
+
+    static ItemSettings Current();  // GUI thread: from the process settings (defaults without them)
+};
+
 // Signal arguments that cross to the GUI thread in queued connections; the item record is only passed on.
 Q_DECLARE_OPAQUE_POINTER(WMedia *)
 Q_DECLARE_METATYPE(WMedia *)
@@ -32,8 +46,7 @@ public:
     explicit Decoder(QObject *parent = nullptr);
     ~Decoder() override;
 
-    // GUI thread, while no item plays. Overlay images are composited onto the video; without any, a fully
-    // transparent image is used.
+    // GUI thread. Goes with every later Open; an item already playing keeps what it was opened with.
     void SetContext(const QString &courseFolder, const QString &pathPrefix,
                     const QVector<QImage> &overlayImages = {});
     // Replaces the source that completes media files (the delivery fetcher). GUI thread, before the first
@@ -41,8 +54,9 @@ public:
     void SetFetcher(std::unique_ptr<Fetcher> source);
     MediaFile &File() { return file; }
 
-    // GUI thread: queues the item with its remembered position (when "Continue Playback" is on).
-    void Open(const MediaRef &media);
+    // GUI thread: queues the item with its remembered position (when "Continue Playback" is on) and a copy
+    // of the settings and the course context. Returns the open's number, which its signals carry.
+    int Open(const MediaRef &media);
     // GUI thread: ends the current item; with join also the decoder thread (program exit).
     void Stop(bool join);
 
@@ -68,7 +82,11 @@ public:
 
     // Decoder thread: opens the file, the container and the streams of one item, plays it until it is
     // stopped or fails (reported through Error unless stopped), and always closes everything again.
-    void PlayItem(const MediaRef &media, int resume, int serial);
+    void PlayItem(const MediaRef &media, int resume, int serial, const ItemSettings &settings);
+
+    // GUI thread: whether a signal carrying this open number belongs to the item open now. Signals are
+    // queued, so one posted just before a stop arrives after it and must not act on the next item.
+    bool IsCurrent(int open) const { return open == openSerial && open > cancelledThrough; }
 
     // Where a clip reference in an audio packet points: the first sample in the converted clip, -1 when the
     // packet is no reference, -2 when the block lies outside a clip of clipSamples samples.
@@ -111,6 +129,7 @@ public:
     int formatVersion = 0;
     double frameCounter = 0;
     std::atomic<int> lastSecond{-1};  // the GUI thread reads it for the ten-second jumps
+    std::atomic<int> itemSerial{0};   // the open number of the item being played; the player thread tags with it
     int lastOverlaySecond = -1;
     std::atomic<qint64> framesDropped{0};  // video frames decimated or dropped for a starved player
     // Off only for measurements with a sink that never waits: its queue is always short, and every picture
@@ -118,12 +137,13 @@ public:
     std::atomic<bool> dropStarved{true};
 
 signals:
-    void Started(WMedia *media, int width, int height);
+    // The last argument of each is the open number of the item that sent it (see IsCurrent).
+    void Started(WMedia *media, int width, int height, int open);
     void Downloading(int seconds);
-    void Loading(double fraction, const QString &message = QString());
-    void Playing(int second, bool seeked = false);
-    void Paint(AVFrame *frame);  // the receiver owns the frame
-    void Error(int code, int value = 0, const QString &message = QString());
+    void Loading(double fraction, const QString &message, int open);
+    void Playing(int second, bool seeked, int open);
+    void Paint(AVFrame *frame, int open);  // the receiver owns the frame
+    void Error(int code, int value, const QString &message, int open);
 
 private:
     void ResetItem();
@@ -147,9 +167,8 @@ private:
     void Drain(AVFilterContext *sink, bool all);
     void CloseItem();
 
-    QString courseFolder;  // GUI thread
-    QVector<QImage> overlays;  // GUI thread writes while no item plays; decoder thread reads per item
-    QString itemFolder;    // decoder thread: the course folder when the item was queued
+    ItemSettings context;  // GUI thread: the course context SetContext gave
+    ItemSettings item;     // decoder thread: the copy the playing item was opened with
 
     MediaFile file;
     std::unique_ptr<Fetcher> fetcher;
@@ -176,6 +195,8 @@ private:
     AVStream *audioStream = nullptr;
     uint32_t audioEntries = 0;
     bool decodedAudio = false;        // a frame came from the audio decoder since the item opened
+    qint64 packetsRead = 0;           // since the item opened
+    qint64 packetsAtEnd = -1;         // packetsRead when the input last ended, -1 before the first end
     // The overlay's frame sync drops pictures whose time goes back, so after a backward seek the video graph
     // sees times shifted to keep rising; pictures leave it with their own time again.
     int64_t videoShift = 0;

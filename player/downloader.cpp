@@ -4,7 +4,6 @@
 #include "player/mediafile.h"
 #include "player/playerror.h"
 
-#include <QMutexLocker>
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>
 #include <QRandomGenerator>
@@ -79,13 +78,13 @@ int Downloader::TimeoutMs(int request, int hostCount)
 
 QString Downloader::Message() const
 {
-    QMutexLocker locker(&messageLock);
+    std::lock_guard<std::mutex> locker(messageLock);
     return message;
 }
 
 void Downloader::SetMessage(const QString &text)
 {
-    QMutexLocker locker(&messageLock);
+    std::lock_guard<std::mutex> locker(messageLock);
     message = text;
 }
 

@@ -1,7 +1,6 @@
 #pragma once
 #include "player/fetcher.h"
 
-#include <QMutex>
 #include <QNetworkReply>
 #include <QString>
 #include <QThread>
@@ -9,6 +8,7 @@
 #include <QVector>
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 class MediaFile;
 class QNetworkAccessManager;
@@ -89,12 +89,12 @@ private:
     std::atomic<int> pauseStepMs{100};
 
     QVector<int> hosts;      // remaining host indices, shuffled
-    QString pathPrefix;      // GUI thread, while no item plays
+    QString pathPrefix;      // decoder thread, before StartFile
     QString path;
     qint64 containerSize = 0;
     qint64 fullLength = 0;   // header + container; follows the version byte of a file fetched from byte 0
 
-    mutable QMutex messageLock;
+    mutable std::mutex messageLock;
     QString message;
 
     // Fetcher thread only.

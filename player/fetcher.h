@@ -13,7 +13,7 @@ public:
     // its header can be read now; otherwise the reader polls HeaderReady. May end playback by throwing EX
     // (e.g. a version newer than the player, not enough free space).
     virtual bool StartFile(const QString &name, qint64 containerSize, int hostMask) = 0;
-    // The course's path on the delivery hosts (GUI thread, while no item plays).
+    // The course's path on the delivery hosts (decoder thread, before StartFile; the open carries it).
     virtual void SetPathPrefix(const QString &prefix) = 0;
     // Asks the transfer to end and returns once the fetcher no longer touches the file.
     virtual void StopFile() = 0;

@@ -1,10 +1,8 @@
 #include "player/mediafile.h"
 
-#include <QMutexLocker>
-
 bool MediaFile::Open(const QString &path)
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     file.close();
     file.setFileName(path);
     // Unbuffered: bytes the fetcher rewrites (a restart from byte 0) must never come from a stale read buffer.
@@ -13,7 +11,7 @@ bool MediaFile::Open(const QString &path)
 
 void MediaFile::Close()
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     file.close();
 }
 
@@ -23,7 +21,7 @@ QString MediaFile::Path() const { return file.fileName(); }
 
 qint64 MediaFile::ReadAt(qint64 position, char *data, qint64 size)
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     if (!file.seek(position))
         return -1;
     return file.read(data, size);
@@ -31,24 +29,24 @@ qint64 MediaFile::ReadAt(qint64 position, char *data, qint64 size)
 
 bool MediaFile::WriteAt(qint64 position, const char *data, qint64 size)
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     return file.seek(position) && file.write(data, size) == size;
 }
 
 bool MediaFile::Truncate()
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     return file.resize(0);
 }
 
 qint64 MediaFile::Length()
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     return file.size();
 }
 
 int MediaFile::Error()
 {
-    QMutexLocker locker(&lock);
+    std::lock_guard<std::mutex> locker(lock);
     return file.error();
 }

@@ -1,7 +1,7 @@
 #pragma once
 #include <QFile>
-#include <QMutex>
 #include <QString>
+#include <mutex>
 
 // The media file of the playing item, shared by the reader (decoder thread) and the fetcher (its own
 // thread). The lock orders every (position, read) and (position, write) pair and the truncation;
@@ -24,6 +24,6 @@ public:
     int Error();
 
 private:
-    QMutex lock;
+    std::mutex lock;  // standard, so the race detector sees it
     QFile file;
 };

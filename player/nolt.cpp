@@ -323,6 +323,14 @@ uint32_t SeekChoice(const State &st, int64_t timestamp, int flags)
         choice = i;
     if (count >= 100 && choice > count - 100 && b != -1)
         choice = b;
+    // No seek point at all: the end would make every seek end the item, and the rewind at its end land on
+    // the end again. Start from the first picture instead.
+    if (choice >= count && b == -1) {
+        int64_t first = 0;
+        while (first < count && st.order[first]->cls == 0)
+            ++first;
+        choice = first < count ? first : j;
+    }
     return uint32_t(choice);
 }
 

@@ -43,33 +43,34 @@ void Player::Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &out
     wait();
     device = outputDevice;
     format = outputFormat;
-    QMutexLocker locker(&lock);
-    running = true;
-    playing = true;
+    std::unique_lock<std::mutex> locker(lock);
+    running = true;  // playing keeps what Stop or a pause during the loading left
+    resync = false;
+    serial = decoder->itemSerial;
     locker.unlock();
     start(QThread::TimeCriticalPriority);
 }
 
 void Player::Push(av::Frame frame)
 {
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     while (queue.size() >= kMaxQueued && running)
-        notFull.wait(&lock);
+        notFull.wait(locker);
     if (running)
         queue.push_back(std::move(frame));
-    notEmpty.wakeAll();
+    notEmpty.notify_all();
 }
 
 void Player::Clear()
 {
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     queue.clear();
-    notFull.wakeAll();
+    notFull.notify_all();
 }
 
 unsigned Player::Size()
 {
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     return unsigned(queue.size());
 }
 
@@ -77,7 +78,7 @@ void Player::DrainWait()
 {
     for (;;) {
         {
-            QMutexLocker locker(&lock);
+            std::unique_lock<std::mutex> locker(lock);
             if (queue.empty() || !running)
                 return;
         }
@@ -87,12 +88,12 @@ void Player::DrainWait()
 
 void Player::Stop()
 {
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     running = false;
     playing = true;
-    notFull.wakeAll();
-    resume.wakeAll();
-    notEmpty.wakeAll();
+    notFull.notify_all();
+    resume.notify_all();
+    notEmpty.notify_all();
     queue.clear();
 }
 
@@ -108,10 +109,10 @@ bool Player::Playing()
 
 void Player::SetPlaying(bool value)
 {
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     playing = value;
     if (value)
-        resume.wakeAll();
+        resume.notify_all();
 }
 
 bool Player::Resync()
@@ -121,9 +122,9 @@ bool Player::Resync()
 
 void Player::SetResync()
 {
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     resync = true;
-    resume.wakeAll();
+    resume.notify_all();
 }
 
 std::unique_ptr<AudioSink> Player::MakeSink()
@@ -135,10 +136,6 @@ std::unique_ptr<AudioSink> Player::MakeSink()
 
 void Player::run()
 {
-    {
-        QMutexLocker locker(&lock);
-        resync = false;
-    }
     bytesPerFrame = format.bytesPerFrame();
     std::unique_ptr<AudioSink> sink = MakeSink();
     sink->Start(bytesPerFrame * format.sampleRate() / 10);
@@ -166,16 +163,16 @@ void Player::run()
 // Takes the next frame when playing (or passing the picture after a seek); false when there is none yet.
 bool Player::NextFrame(av::Frame &frame)
 {
-    QMutexLocker locker(&lock);
+    std::unique_lock<std::mutex> locker(lock);
     while (!playing && !resync && running)
-        resume.wait(&lock);
+        resume.wait(locker);
     if (queue.empty() && running)
-        notEmpty.wait(&lock);
+        notEmpty.wait(locker);
     if (queue.empty() || !running || (!playing && !resync))
         return false;
     frame = std::move(queue.front());
     queue.pop_front();
-    notFull.wakeAll();
+    notFull.notify_all();
     return true;
 }
 
@@ -184,8 +181,8 @@ void Player::PassVideo(av::Frame frame)
     ++framesPainted;
     // Without a receiver nobody would free the frame.
     if (decoder->PaintConnected())
-        emit decoder->Paint(frame.release());
-    QMutexLocker locker(&lock);
+        emit decoder->Paint(frame.release(), serial);
+    std::unique_lock<std::mutex> locker(lock);
     resync = false;
 }
 
@@ -245,5 +242,5 @@ void Player::Fail(int code)
 {
     decoder->stop = true;
     Stop();
-    emit decoder->Error(4, code, QString());
+    emit decoder->Error(4, code, QString(), serial);
 }

@@ -4,13 +4,13 @@
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
-#include <QMutex>
 #include <QThread>
-#include <QWaitCondition>
 #include <atomic>
+#include <condition_variable>
 #include <deque>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 class Decoder;
 
@@ -35,7 +35,8 @@ public:
     // Before Start; replaces the sound device (measurements).
     void SetSinkFactory(SinkFactory factory) { sinkFactory = std::move(factory); }
 
-    // Decoder thread: waits for the previous run to end, then starts one with this device and format.
+    // Decoder thread: waits for the previous run to end, then starts one with this device and format. A pause
+    // asked for while the item was loading holds: the run starts paused then.
     void Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &outputFormat);
 
     // The frame queue, callable from any thread.
@@ -70,11 +71,13 @@ private:
     SinkFactory sinkFactory;
     QAudioDeviceInfo device;  // set by Start before the run begins
     QAudioFormat format;
+    int serial = 0;  // the open number of the item this run plays, for the signals it sends
 
-    QMutex lock;
-    QWaitCondition notEmpty;
-    QWaitCondition notFull;
-    QWaitCondition resume;
+    // Standard primitives, not Qt's: the race detector sees these (Debian's Qt is not built for it).
+    std::mutex lock;
+    std::condition_variable notEmpty;
+    std::condition_variable notFull;
+    std::condition_variable resume;
     std::deque<av::Frame> queue;
     std::atomic<bool> running{false};
     std::atomic<bool> playing{true};

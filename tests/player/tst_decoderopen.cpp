@@ -13,6 +13,51 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
+namespace {
+
+quint32 Big(const QByteArray &b, int at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | quint8(b.at(at + i));
+    return v;
+}
+
+// The same media file with every seek point of its index turned into a key frame that is no seek point.
+QByteArray WithoutSeekPoints(QByteArray file)
+{
+    int at = 184 + 4 + 1;
+    const bool video = file.at(at++) != 0;
+    at += 4;  // duration
+    const quint32 na = Big(file, at, 4);
+    at += 4 + 2;
+    at += 2 + int(Big(file, at, 2)) + 4;  // configuration, channels, rate
+    quint32 nv = 0;
+    if (video) {
+        nv = Big(file, at, 4);
+        at += 4 + 2;
+        at += 2 + int(Big(file, at, 2)) + 4;  // configuration, width, height
+    }
+    for (quint32 k = 0; k < na + nv; ++k) {
+        const int code = quint8(file.at(at));
+        const int width = (code >> 4) >= 1 && (code >> 4) <= 3 ? code >> 4 : 4;
+        if ((code & 3) == 2)
+            file[at] = char(code | 3);
+        at += 1 + width;
+    }
+    return file;
+}
+
+int Count(const QSignalSpy &spy, int first)
+{
+    int n = 0;
+    for (const auto &args : spy)
+        n += args[0].toInt() == first;
+    return n;
+}
+
+}  // namespace
+
 class TestDecoderOpen : public QObject {
     Q_OBJECT
 
@@ -204,6 +249,108 @@ private slots:
         QCOMPARE(errors.count(), 1);
         QCOMPARE(errors[0][0].toInt(), 12);
         QCOMPARE(errors[0][1].toInt(), 99);
+    }
+
+    // On a slow link the first write may hold less than the header; the open waits for the rest.
+    void headerArrivesInPieces()
+    {
+        Decoder decoder;
+        decoder.SetContext(course, QString());
+        decoder.SetFetcher(std::make_unique<GrowingFetcher>(decoder.File(), lecture, 100, 150));
+        InstantSink::Install(decoder);
+        QSignalSpy errors(&decoder, &Decoder::Error);
+        QSignalSpy loading(&decoder, &Decoder::Loading);
+        MediaRef ref = Ref(QByteArray());
+        ref.size[0] = lecture.size() - 184;
+        decoder.Open(ref);
+        // Progress above 0 comes only from the wait for the container's bytes, after the header was read.
+        auto reading = [&loading] {
+            for (const auto &args : loading)
+                if (args[0].toDouble() > 0 && args[0].toDouble() < 1)
+                    return true;
+            return false;
+        };
+        QTRY_VERIFY_WITH_TIMEOUT(reading() || !errors.isEmpty(), 10000);
+        QCOMPARE(errors.count(), 0);
+        decoder.Stop(false);
+        QTRY_COMPARE(decoder.pendingOpens.load(), 0);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // A pause asked for while the item loads holds when it starts: no sound, the first picture only.
+    void pauseWhileLoadingHolds()
+    {
+        Decoder decoder;
+        decoder.SetContext(course, QString());
+        auto source = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 1 << 20, 5);
+        source->startDelayMs = 500;
+        decoder.SetFetcher(std::move(source));
+        InstantSink::Install(decoder);
+        QSignalSpy playing(&decoder, &Decoder::Playing);
+        QSignalSpy started(&decoder, &Decoder::Started);
+        QSignalSpy errors(&decoder, &Decoder::Error);
+        MediaRef ref = Ref(QByteArray());
+        ref.size[0] = lecture.size() - 184;
+        decoder.Open(ref);
+        QTRY_VERIFY(!playing.isEmpty());  // -1: it loads
+        QCOMPARE(started.count(), 0);
+        QVERIFY(!decoder.SetPlaying(0));
+        QTRY_COMPARE_WITH_TIMEOUT(started.count(), 1, 20000);
+        QTRY_COMPARE(decoder.Output().framesPainted.load(), qint64(1));
+        QTest::qWait(500);
+        QVERIFY(!decoder.Output().Playing());
+        QCOMPARE(decoder.Output().bytesWritten.load(), qint64(0));
+        QCOMPARE(decoder.Output().framesPainted.load(), qint64(1));
+        QVERIFY(decoder.SetPlaying(1));
+        QTRY_VERIFY(decoder.Output().bytesWritten > 0);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // A video whose index has no seek point ends once and rewinds to its first picture; it never ends
+    // again and again without waiting.
+    void endsOnceWithoutSeekPoints()
+    {
+        Decoder decoder;
+        decoder.SetContext(course, QString());
+        InstantSink::Install(decoder);
+        QSignalSpy playing(&decoder, &Decoder::Playing);
+        QSignalSpy errors(&decoder, &Decoder::Error);
+        decoder.Open(Ref(WithoutSeekPoints(lecture)));
+        QTRY_VERIFY_WITH_TIMEOUT(Count(playing, -2) > 0, 30000);
+        QTest::qWait(1000);
+        QCOMPARE(Count(playing, -2), 1);
+        QVERIFY(!decoder.Output().Playing());
+        int end = 0;
+        while (playing[end][0].toInt() != -2)
+            ++end;
+        QVERIFY(playing.size() > end + 1);
+        QCOMPARE(playing[end + 1][0].toInt(), 0);  // rewound to the start
+        // Played again, it goes through to the end once more.
+        QVERIFY(decoder.SetPlaying(1));
+        QTRY_VERIFY_WITH_TIMEOUT(Count(playing, -2) == 2, 30000);
+        QVERIFY(playing.size() - end > 10);
+        QCOMPARE(errors.count(), 0);
+    }
+
+    // What an item is opened with is copied when it is queued: changing the settings or the course while
+    // the decoder thread has not yet taken it up does not reach it.
+    void openKeepsWhatItWasQueuedWith()
+    {
+        gSettings->vlow = true;
+        Decoder decoder;
+        decoder.SetContext(course, QString());
+        InstantSink::Install(decoder);
+        QSignalSpy errors(&decoder, &Decoder::Error);
+        MediaRef ref = Ref(lecture);
+        WriteFile(Path(ref, QStringLiteral("L")), longTalk);
+        ref.size[1] = longTalk.size() - 184;
+        QMetaObject::invokeMethod(&decoder, [] { QThread::msleep(300); }, Qt::QueuedConnection);
+        decoder.Open(ref);
+        gSettings->vlow = false;
+        decoder.SetContext(dir.filePath(QStringLiteral("elsewhere")), QString());
+        QTRY_VERIFY_WITH_TIMEOUT(decoder.opened || decoder.pendingOpens == 0, 60000);
+        QCOMPARE(errors.count(), 0);
+        QCOMPARE(decoder.Input()->nb_streams, 1u);  // the low-complexity file (audio only here)
     }
 
     void headerWaitEnds_data()

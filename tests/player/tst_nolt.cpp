@@ -309,6 +309,48 @@ private slots:
         QVERIFY(p->flags & AV_PKT_FLAG_KEY);
     }
 
+    // A video without any seek point: every seek lands on its first picture, never at the end of the file
+    // (which would end the item, and the rewind at its end would land there again).
+    void seekWithoutSeekPoints_data()
+    {
+        QTest::addColumn<int>("next");
+        QTest::addColumn<int>("target");
+        QTest::addColumn<int>("flags");
+        QTest::newRow("nearest, middle") << 0 << 250 << 0;
+        QTest::newRow("nearest, last packet") << 0 << 499 << 0;
+        QTest::newRow("rewind from the end") << 600 << 0 << 0;
+        QTest::newRow("backward") << 400 << 200 << 1;
+        QTest::newRow("forward") << 100 << 300 << 16;
+        QTest::newRow("forward near the end") << 590 << 499 << 16;
+    }
+    void seekWithoutSeekPoints()
+    {
+        QFETCH(int, next);
+        QFETCH(int, target);
+        QFETCH(int, flags);
+        // 500 audio packets over 10 s; a picture before every fifth from audio 3 on, the first a key frame
+        // that is no seek point, the rest plain pictures.
+        Container c;
+        c.na = 500;
+        c.nv = 100;
+        c.hasVideo = true;
+        for (int k = 0; k < 500; ++k) {
+            if (k % 5 == 3)
+                c.Video(k == 3 ? 3 : 1, 3);
+            c.Audio(3);
+        }
+        int r = 0;
+        auto in = Open(c, &r);
+        QCOMPARE(r, 0);
+        QCOMPARE(in->State()->count, 600u);
+        in->State()->next = uint32_t(next);
+        QCOMPARE(av_seek_frame(in->input.get(), -1, int64_t(target) * 20000, flags), 0);
+        QCOMPARE(int(in->State()->next), 3);  // the first video entry
+        av::Packet p = av::NewPacket();
+        QCOMPARE(av_read_frame(in->input.get(), p.get()), 0);
+        QCOMPARE(p->stream_index, 1);
+    }
+
     void surplusEntriesKeepPositions()
     {
         Container c;

@@ -5,6 +5,7 @@
 // With LUMORA_SCREENSHOTS=<folder> it also saves the window playing and paused, in both languages, as
 // player-<language>-playing.png and player-<language>-paused.png (the pictures under docs/).
 #include "app/stylesheet.h"
+#include "app/merror.h"
 #include "app/win.h"
 #include "course/scourse.h"
 #include "course/wmedia.h"
@@ -29,6 +30,8 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QTranslator>
+#include <QProcess>
+#include <cmath>
 #include <QtEndian>
 #include <QtTest>
 #include <memory>
@@ -93,6 +96,60 @@ class TestPlayerPage : public QObject {
         QFile file(folder + "/course.json");
         QVERIFY(file.open(QIODevice::WriteOnly));
         file.write(QJsonDocument(course).toJson());
+    }
+
+    // The store rows and the service folder of an English course with the lecture complete on disk.
+    void PrepareCourse(const QString &root)
+    {
+        const QString courseFolder = root + "/course";
+        QVERIFY(QDir().mkpath(courseFolder));
+        QVERIFY(QFile::copy(lecture, courseFolder + "/" + kVideo + ".nolt"));
+        WriteServiceFolder(root + "/service", TextsFor("English"), QFileInfo(lecture).size() - 184);
+        QSqlQuery q;
+        q.prepare("INSERT INTO packages (lid) VALUES (?)");
+        q.addBindValue(kLid);
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
+        q.addBindValue(kLid);
+        q.addBindValue(kCid);
+        q.addBindValue(QStringLiteral("{\"name\":\"course\"}"));
+        q.addBindValue(courseFolder);
+        QVERIFY(q.exec());
+    }
+    // Opens the prepared course in the window and returns its video row.
+    static WMedia *OpenCourse(Win &win)
+    {
+        win.resize(1100, 640);
+        win.Course(kLid, kCid, false);
+        if (!QTest::qWaitFor([&win] { return win.CourseOpen() && win.Side()->isEnabled(); }, 10000))
+            return nullptr;
+        for (WContent *item : win.Side()->CoursePane()->Items())
+            if (item->IdHex() == kVideo)
+                return qobject_cast<WMedia *>(item);
+        return nullptr;
+    }
+    static bool Reached(const QSignalSpy &playing, int second)
+    {
+        for (const auto &report : playing)
+            if (report[0].toInt() >= second)
+                return true;
+        return false;
+    }
+    // Root mean square of the left channel over `seconds` from one second after the sound begins.
+    static double Level(const QByteArray &pcm, double seconds)
+    {
+        const auto *s = reinterpret_cast<const qint16 *>(pcm.constData());
+        const int frames = pcm.size() / 4;
+        int onset = 0;
+        while (onset < frames && std::abs(s[2 * onset]) < 200)
+            ++onset;
+        const int from = onset + 44100, to = from + int(seconds * 44100);
+        if (to > frames)
+            return -1;
+        double sum = 0;
+        for (int i = from; i < to; ++i)
+            sum += double(s[2 * i]) * s[2 * i];
+        return std::sqrt(sum / (to - from));
     }
 
     void Shoot(Win &win, const QString &name)
@@ -272,6 +329,110 @@ private slots:
 
         qunsetenv("LUMORA_SERVICE");
         qunsetenv("LUMORA_DELIVERY");
+    }
+
+    // Reports an item sent just before it was closed reach the window afterwards; they must not act on
+    // the page or on the next item.
+    void reportsOfAClosedItemAreDropped()
+    {
+        TempStore store;
+        QVERIFY(store.Open());
+        gSettings->pratea = true;
+        gSettings->vgpu = false;
+        const QString root = dir.filePath("stale");
+        PrepareCourse(root);
+        if (QTest::currentTestFailed())
+            return;
+        ServiceProcess service;
+        QVERIFY2(service.start({"--course", root + "/service"}), qPrintable(service.errorText()));
+        qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");
+        auto unset = qScopeGuard([] {
+            qunsetenv("LUMORA_SERVICE");
+            qunsetenv("LUMORA_DELIVERY");
+        });
+
+        Win win;
+        WMedia *media = OpenCourse(win);
+        QVERIFY(media);
+        Decoder *decoder = win.Engine();
+        QSignalSpy playing(decoder, &Decoder::Playing);  // direct: counts reports as they are sent
+        win.OpenItem(media);
+        QTRY_VERIFY_WITH_TIMEOUT(Reached(playing, 2), 20000);
+        // The window is busy while the item goes on reporting; it closes the item before it gets to them.
+        const int sent = playing.size();
+        QThread::msleep(2500);
+        QVERIFY(playing.size() > sent);
+        win.CloseMedia(false, false);
+        QCOMPARE(win.Main()->Foot()->Position()->value(), 0);
+        QTest::qWait(300);
+        QCOMPARE(win.Main()->Foot()->Position()->value(), 0);
+        QVERIFY(!win.Main()->Foot()->isVisible());
+        QVERIFY(!win.Main()->Error()->isVisible());
+
+        // The next item gets none of the old one's position: closed at once, it stores 0 and no stretch.
+        win.OpenItem(media);
+        QThread::msleep(500);
+        QVERIFY(win.Stretches().isEmpty());
+        win.CloseMedia(false, false);
+        QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 0", {media->id}).toInt(), 0);
+        QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
+
+        // An error an earlier open sends late is no error of the item open now.
+        win.OpenItem(media);
+        QTRY_VERIFY_WITH_TIMEOUT(Reached(playing, 1), 20000);
+        emit decoder->Error(12, 99, QString(), decoder->openSerial - 1);
+        QTest::qWait(100);
+        QCOMPARE(win.CurrentMedia(), media);
+        QVERIFY(win.CurrentItem() == media);
+        QVERIFY(!win.Main()->Error()->isVisible());
+        win.CloseMedia(false, true);
+    }
+
+    // The stored volume reaches the engine at start-up, also when the slider already shows that value:
+    // at 50 a known tone is recorded at half the level it has at 100.
+    void storedVolumeAtStart()
+    {
+        double level[2] = {0, 0};
+        const int gains[2] = {100, 50};
+        for (int i = 0; i < 2; ++i) {
+            TempStore store;
+            QVERIFY(store.Open());
+            gSettings->pratea = true;
+            gSettings->vgpu = false;
+            gSettings->pgain = gains[i];
+            const QString root = dir.filePath(QStringLiteral("volume%1").arg(gains[i]));
+            PrepareCourse(root);
+            if (QTest::currentTestFailed())
+                return;
+            ServiceProcess service;
+            QVERIFY2(service.start({"--course", root + "/service"}), qPrintable(service.errorText()));
+            qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+            qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");
+            auto unset = qScopeGuard([] {
+                qunsetenv("LUMORA_SERVICE");
+                qunsetenv("LUMORA_DELIVERY");
+            });
+
+            Win win;
+            QCOMPARE(win.Main()->Foot()->Gain()->Slider()->value(), gains[i]);
+            WMedia *media = OpenCourse(win);
+            QVERIFY(media);
+            QSignalSpy playing(win.Engine(), &Decoder::Playing);
+            QProcess rec;
+            rec.start(QStringLiteral("parec"), {"-d", "test.monitor", "--format=s16le", "--rate=44100", "--channels=2"});
+            QVERIFY(rec.waitForStarted());
+            win.OpenItem(media);
+            QTRY_VERIFY_WITH_TIMEOUT(Reached(playing, 9), 30000);
+            rec.terminate();
+            QVERIFY(rec.waitForFinished());
+            win.CloseMedia(false, true);
+            level[i] = Level(rec.readAllStandardOutput(), 5);
+            QVERIFY2(level[i] > 0, "no tone recorded");
+        }
+        const double ratio = level[1] / level[0];
+        QVERIFY2(ratio > 0.4 && ratio < 0.6, qPrintable(QStringLiteral("level at 50: %1, at 100: %2")
+                                                             .arg(level[1]).arg(level[0])));
     }
 };
 
