@@ -26,10 +26,12 @@ SDownloader::~SDownloader()
     running = false;
     quit();
     wait();
+    fence.Joined();
 }
 
 void SDownloader::run()
 {
+    const auto held = fence.Hold();
     // Everything the transfer touches is made here, so it belongs to this thread and ends with it.
     QNetworkAccessManager network;
     network.setAutoDeleteReplies(true);

@@ -1,4 +1,6 @@
 #pragma once
+#include "player/runfence.h"
+
 #include <QFile>
 #include <QString>
 #include <QThread>
@@ -57,6 +59,7 @@ private:
     void Finish();
     double Fraction() const;
 
+    RunFence fence;
     std::atomic<bool> busy{false};
     std::atomic<bool> running{false};
     std::atomic<int> retryPauseMs{kRetryPauseMs};

@@ -101,7 +101,14 @@ void Decoder::Stop(bool join)
     if (join) {
         quit();
         wait();
+        fence.Joined();
     }
+}
+
+void Decoder::run()
+{
+    const auto held = fence.Hold();
+    QThread::run();
 }
 
 void Decoder::Seek(int seconds, int flags)

@@ -5,6 +5,7 @@
 #include "player/mediafile.h"
 #include "player/mediaref.h"
 #include "player/playerror.h"
+#include "player/runfence.h"
 
 #include <QImage>
 #include <QString>
@@ -136,6 +137,9 @@ public:
     // should still go through the graphs.
     std::atomic<bool> dropStarved{true};
 
+protected:
+    void run() override;
+
 signals:
     // The last argument of each is the open number of the item that sent it (see IsCurrent).
     void Started(WMedia *media, int width, int height, int open);
@@ -169,6 +173,7 @@ private:
 
     ItemSettings context;  // GUI thread: the course context SetContext gave
     ItemSettings item;     // decoder thread: the copy the playing item was opened with
+    RunFence fence;
 
     MediaFile file;
     std::unique_ptr<Fetcher> fetcher;

@@ -34,10 +34,12 @@ Downloader::~Downloader()
     StopFile();
     quit();
     wait();
+    fence.Joined();
 }
 
 void Downloader::run()
 {
+    const auto held = fence.Hold();
     // The manager, the timer and every reply belong to this thread and end with it.
     QNetworkAccessManager network;
     QTimer retry;

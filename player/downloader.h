@@ -1,5 +1,6 @@
 #pragma once
 #include "player/fetcher.h"
+#include "player/runfence.h"
 
 #include <QNetworkReply>
 #include <QString>
@@ -94,6 +95,7 @@ private:
     qint64 containerSize = 0;
     qint64 fullLength = 0;   // header + container; follows the version byte of a file fetched from byte 0
 
+    RunFence fence;
     mutable std::mutex messageLock;
     QString message;
 

@@ -18,6 +18,7 @@ Player::~Player()
 {
     Stop();
     wait();
+    fence.Joined();
 }
 
 QAudioDeviceInfo Player::ChooseDevice(const QString &name)
@@ -41,6 +42,7 @@ QAudioDeviceInfo Player::ChooseDevice(const QString &name)
 void Player::Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &outputFormat)
 {
     wait();
+    fence.Joined();
     device = outputDevice;
     format = outputFormat;
     std::unique_lock<std::mutex> locker(lock);
@@ -136,6 +138,7 @@ std::unique_ptr<AudioSink> Player::MakeSink()
 
 void Player::run()
 {
+    const auto held = fence.Hold();
     bytesPerFrame = format.bytesPerFrame();
     std::unique_ptr<AudioSink> sink = MakeSink();
     sink->Start(bytesPerFrame * format.sampleRate() / 10);

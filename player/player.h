@@ -1,6 +1,7 @@
 #pragma once
 #include "player/audiosink.h"
 #include "player/av.h"
+#include "player/runfence.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioFormat>
@@ -82,6 +83,8 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> playing{true};
     std::atomic<bool> resync{false};
+
+    RunFence fence;
 
     // Player thread only.
     std::vector<char> fifo;

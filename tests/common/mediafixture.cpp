@@ -39,4 +39,40 @@ bool Ffmpeg(const QStringList &args)
                                                      QStringLiteral("-loglevel"), QStringLiteral("error")} + args) == 0;
 }
 
+namespace {
+
+quint32 Big(const QByteArray &b, int at, int bytes)
+{
+    quint32 v = 0;
+    for (int i = 0; i < bytes; ++i)
+        v = v << 8 | quint8(b.at(at + i));
+    return v;
+}
+
+}  // namespace
+
+QByteArray WithoutSeekPoints(QByteArray file)
+{
+    int at = 184 + 4 + 1;
+    const bool video = file.at(at++) != 0;
+    at += 4;  // duration
+    const quint32 na = Big(file, at, 4);
+    at += 4 + 2;
+    at += 2 + int(Big(file, at, 2)) + 4;  // configuration, channels, rate
+    quint32 nv = 0;
+    if (video) {
+        nv = Big(file, at, 4);
+        at += 4 + 2;
+        at += 2 + int(Big(file, at, 2)) + 4;  // configuration, width, height
+    }
+    for (quint32 k = 0; k < na + nv; ++k) {
+        const int code = quint8(file.at(at));
+        const int width = (code >> 4) >= 1 && (code >> 4) <= 3 ? code >> 4 : 4;
+        if ((code & 3) == 2)
+            file[at] = char(code | 3);
+        at += 1 + width;
+    }
+    return file;
+}
+
 }  // namespace mediafixture

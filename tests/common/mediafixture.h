@@ -19,4 +19,8 @@ bool Synth(const QString &path, double seconds, const QString &size = QStringLit
 // Runs ffmpeg quietly with the given arguments (overwrite on); true on exit code 0.
 bool Ffmpeg(const QStringList &args);
 
+// The same media file (184-byte header) with every seek point of its index turned into a key frame that
+// is no seek point, as some writers leave them.
+QByteArray WithoutSeekPoints(QByteArray file);
+
 }  // namespace mediafixture

@@ -3,6 +3,8 @@
 
 #include <QTemporaryDir>
 #include <QtTest>
+#include <cstdio>
+#include <sys/resource.h>
 
 namespace {
 QString Tool() { return QStringLiteral(LUMORA_BINARY_DIR "/lumora-play"); }
@@ -69,6 +71,36 @@ private slots:
             const qint64 written = Figure(out, "audio bytes written:");
             QVERIFY2(std::abs(written - bytes) < bytes / 20, out.constData());
         }
+    }
+
+    // A video whose index has no seek point: a seek lands on its first picture and the run goes on to the
+    // end by itself (it used to land at the end of the file and end at once).
+    void seeklessVideoPlaysToTheEnd()
+    {
+        const QString seekless = dir.filePath(QStringLiteral("seekless.nolt"));
+        QFile file(lecture);
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        QFile out(seekless);
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(mediafixture::WithoutSeekPoints(file.readAll()));
+        out.close();
+        rusage before{}, after{};
+        getrusage(RUSAGE_CHILDREN, &before);
+        QByteArray printed, err;
+        QCOMPARE(mediafixture::Run(Tool(), {seekless, QStringLiteral("--seek"), QStringLiteral("2")}, &printed, &err),
+                 0);
+        getrusage(RUSAGE_CHILDREN, &after);
+        QByteArray reported;
+        for (const QByteArray &line : printed.split('\n'))
+            if (line.startsWith("Playing "))
+                reported += (reported.isEmpty() ? "" : " ") + line.mid(8);
+        // The second the seek reports is 0, or 1 when the report of second 0 went out just before it.
+        static const QRegularExpression ends(QStringLiteral("[01] \\(seeked\\)( \\d)* 3 -2$"));
+        QVERIFY2(ends.match(QString::fromLatin1(reported)).hasMatch(), reported.constData());
+        const auto seconds = [](const timeval &t) { return double(t.tv_sec) + t.tv_usec / 1e6; };
+        std::printf("seekless video, 4 s played: %.2f s of CPU\n",
+                    seconds(after.ru_utime) + seconds(after.ru_stime) - seconds(before.ru_utime) -
+                        seconds(before.ru_stime));
     }
 
     void badInput_data()

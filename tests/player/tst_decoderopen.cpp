@@ -15,39 +15,6 @@
 
 namespace {
 
-quint32 Big(const QByteArray &b, int at, int bytes)
-{
-    quint32 v = 0;
-    for (int i = 0; i < bytes; ++i)
-        v = v << 8 | quint8(b.at(at + i));
-    return v;
-}
-
-// The same media file with every seek point of its index turned into a key frame that is no seek point.
-QByteArray WithoutSeekPoints(QByteArray file)
-{
-    int at = 184 + 4 + 1;
-    const bool video = file.at(at++) != 0;
-    at += 4;  // duration
-    const quint32 na = Big(file, at, 4);
-    at += 4 + 2;
-    at += 2 + int(Big(file, at, 2)) + 4;  // configuration, channels, rate
-    quint32 nv = 0;
-    if (video) {
-        nv = Big(file, at, 4);
-        at += 4 + 2;
-        at += 2 + int(Big(file, at, 2)) + 4;  // configuration, width, height
-    }
-    for (quint32 k = 0; k < na + nv; ++k) {
-        const int code = quint8(file.at(at));
-        const int width = (code >> 4) >= 1 && (code >> 4) <= 3 ? code >> 4 : 4;
-        if ((code & 3) == 2)
-            file[at] = char(code | 3);
-        at += 1 + width;
-    }
-    return file;
-}
-
 int Count(const QSignalSpy &spy, int first)
 {
     int n = 0;
@@ -315,7 +282,7 @@ private slots:
         InstantSink::Install(decoder);
         QSignalSpy playing(&decoder, &Decoder::Playing);
         QSignalSpy errors(&decoder, &Decoder::Error);
-        decoder.Open(Ref(WithoutSeekPoints(lecture)));
+        decoder.Open(Ref(mediafixture::WithoutSeekPoints(lecture)));
         QTRY_VERIFY_WITH_TIMEOUT(Count(playing, -2) > 0, 30000);
         QTest::qWait(1000);
         QCOMPARE(Count(playing, -2), 1);
