@@ -107,6 +107,7 @@ private slots:
     void playbackOfDownloadingItemWaitsForWorker_data();
     void playbackOfDownloadingItemWaitsForWorker();
     void rowNameElidedWithFullTooltip();
+    void rowNameElidedAgainstDrawnFont();
     void rowErrorTooltips();
     void rowsLoadInTableOrder();
 
@@ -685,6 +686,25 @@ void TestSDownloads::rowNameElidedWithFullTooltip()
     QVERIFY(row->PercentLabel()->text().isEmpty());
     QVERIFY(!row->Spinner());
     QVERIFY(!row->ErrorIcon());
+}
+
+void TestSDownloads::rowNameElidedAgainstDrawnFont()
+{
+    // The application's style sheet gives labels their font only once they are polished.
+    const QString oldSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLabel { font-size: 26px }"));
+    MakePane();
+    pane->AddDownload(kLid, kCid, kMid1, 0, kPayload, QString("A very long lecture title ").repeated(6));
+    pane->resize(350, 400);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    QLabel *name = pane->Rows().at(0)->NameLabel();
+    const int drawn = name->fontMetrics().horizontalAdvance(name->text());
+    const bool elided = name->text().endsWith(QChar(0x2026));
+    pane.reset();
+    qApp->setStyleSheet(oldSheet);
+    QVERIFY(elided);
+    QVERIFY2(drawn <= WDownload::kNameWidth, qPrintable(QString::number(drawn)));
 }
 
 void TestSDownloads::rowErrorTooltips()
