@@ -160,8 +160,10 @@ void WCourse::AskDeleteFiles()
     auto *dialog = new WDialog(window());
     dialog->AddButton(tr("Cancel"));
     const QString folder = path;
-    dialog->AddButton(tr("Delete Files"), [folder] {
-        if (!folder.isEmpty() && QDir(folder).exists())
+    dialog->AddButton(tr("Delete Files"), [self = QPointer<WCourse>(this), folder] {
+        if (self && self->win)  // the window first takes the folder from the scheduled downloader
+            self->win->DeleteCourseFiles(self->lid, self->cid, folder);
+        else if (!folder.isEmpty() && QDir(folder).exists())
             QDir(folder).removeRecursively();
     });
     dialog->ShowMessage(tr("Delete %1 Files?").arg(nameKey.toHtmlEscaped()), true);

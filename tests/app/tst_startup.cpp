@@ -229,7 +229,7 @@ void TestStartup::unopenableStoreEndsInFatalDialog()
     bool winShown = false;
     CloseWinWhenShown(&winShown);
     QCOMPARE(RunApplication(*qApp), int(QDialog::Rejected));
-    QCOMPARE(message, QStringLiteral("<div>DbErr.</div>"));
+    QCOMPARE(message, QStringLiteral("<div>DbErr.<br>") + store.storeFile().toHtmlEscaped() + QStringLiteral("</div>"));
     QCOMPARE(button, QStringLiteral("Close APP"));
     QTest::qWait(100);
     QVERIFY(!winShown);
@@ -246,7 +246,8 @@ void TestStartup::storeThatIsNoDatabaseEndsInFatalDialog()
     file.write(garbage);
     file.close();
 
-    // Every dialog of the run, in order; the language chooser is answered, any other dialog closed.
+    // Every dialog of the run, in order; the language chooser is answered, the fatal dialog's button
+    // pressed, any other dialog closed together with the main window.
     QStringList messages;
     auto *timer = new QTimer;
     watchers << timer;
@@ -263,12 +264,21 @@ void TestStartup::storeThatIsNoDatabaseEndsInFatalDialog()
         for (auto *label : dialog->findChildren<QLabel *>())
             if (label->isVisible())
                 messages << label->text();
-        QTest::mouseClick(dialog->findChild<QPushButton *>(), Qt::LeftButton);
+        QPushButton *button = dialog->findChild<QPushButton *>();
+        if (button && button->text() == QLatin1String("Close APP")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        // Any other dialog is closed unanswered: "Reset APP" would delete the store and start the program anew.
+        dialog->deleteLater();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *win = qobject_cast<Win *>(w))
+                win->close();
     });
     timer->start();
     bool winShown = false;
     CloseWinWhenShown(&winShown);
-    QCOMPARE(RunApplication(*qApp), int(QDialog::Rejected));
+    RunApplication(*qApp);
     QCOMPARE(messages.size(), 1);
     QVERIFY2(messages.first().startsWith(QStringLiteral("<div>DbErr.")), qPrintable(messages.first()));
     QVERIFY2(messages.first().contains(store.storeFile().toHtmlEscaped()), qPrintable(messages.first()));

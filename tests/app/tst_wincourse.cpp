@@ -1,6 +1,7 @@
 // The main window against the reference course service: opening a course, gating, playing positions,
 // viewing reports and pictures. The media files are absent and the delivery hosts unreachable, so the
 // engine stays in its download wait and the test drives the position reports itself.
+#include "app/bload.h"
 #include "app/brand.h"
 #include "app/merror.h"
 #include "app/mload.h"
@@ -26,6 +27,7 @@
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -218,8 +220,12 @@ void TestWinCourse::firstOpeningStoresDocumentAndPictures()
     QVERIFY(!QFile::exists(courseFolder() + "/x"));
     QCOMPARE(service->rows("SELECT path FROM hits WHERE path LIKE '%x%' AND path NOT LIKE '%.png%'").size(), 0);
 
-    // A second opening finds every picture present and fetches none.
+    // Each picture is asked for once, even the one two items share.
+    QTest::qWait(300);
     const int pictureRequests = service->rows("SELECT path FROM hits WHERE path LIKE '%img/%'").size();
+    QCOMPARE(pictureRequests, 3);
+
+    // A second opening finds every picture present and fetches none.
     win->CloseCourse(0);
     QVERIFY(!win->CourseOpen());
     win->Course(kLid, kCid, false);
