@@ -467,10 +467,11 @@ void TestCrashRestart::killedWhilePlaying()
     QCOMPARE(played.size(), 2);
     QVERIFY2(qAbs(played.at(0).toInt() * 5 - closedAt) <= 3, qPrintable(received.at(1).value("stretches").toString()));
     QCOMPARE(played.at(1).toInt(), qRound(resumedAt / 5.0));
-    std::printf("crash-restart: killed while playing at second %d with %lld of %lld bytes; the queued report "
-                "reached the service, the stretches up to second %d and the position were kept, the file resumed "
-                "byte-identical\n",
-                playingAt, qint64(kept.size()), qint64(content.size()), resumedAt);
+    std::printf("crash-restart: killed while playing at second %d with %lld of %lld bytes; stretches kept up to "
+                "second %d (reports %s and %s reached the service), position kept, the file resumed byte-identical\n",
+                playingAt, qint64(kept.size()), qint64(content.size()), resumedAt,
+                qPrintable(received.at(0).value("stretches").toString()),
+                qPrintable(received.at(1).value("stretches").toString()));
 }
 
 int main(int argc, char **argv)
