@@ -140,6 +140,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>لم يصل عنوان تنزيل ملفات هذه الدورة من خادم الدورات بعد. اتصل بالإنترنت وافتح الدورة مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>إغلاق</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>صفحة دعم الحزمة</translation>
     </message>

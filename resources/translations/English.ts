@@ -147,6 +147,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>This course's delivery address has not come from the course service yet. Connect to the internet and open the course again.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>Package Support Page</translation>
     </message>

@@ -147,6 +147,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>نشانی دریافت فایل‌های این دوره هنوز از سرور دوره نرسیده است. به اینترنت وصل شوید و دوره را دوباره باز کنید.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>بستن</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>صفحه پشتیبانی بسته</translation>
     </message>

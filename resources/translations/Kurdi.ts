@@ -147,6 +147,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>ناونیشانی وەرگرتنی فایلەکانی ئەم خولە هێشتا لە ڕاژەکاری خولەکان نەگەیشتووە. پەیوەندی بە ئینتەرنێتەوە بکە و خولەکە دووبارە بکەرەوە.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>داخستن</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>پەڕەی پشتگیری پاکێج</translation>
     </message>
