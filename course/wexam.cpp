@@ -17,7 +17,6 @@ WExam::WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArr
     : WContent(pane, entry, number, Exam, ExamMinutes(entry), qint64(ExamMinutes(entry)) * 60)
 {
     const QJsonObject exam = entry.value(QLatin1String("exam")).toObject();
-    // Exact string match: an id written in other letter case is another exam.
     // Passes are stored with the lower-case id; a document may write it in upper case.
     const QString examId = entry.value(QLatin1String("_id")).toString();
     passed = std::any_of(passedIds.begin(), passedIds.end(), [&examId](const QJsonValue &id) {

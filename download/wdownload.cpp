@@ -4,9 +4,9 @@
 #include "app/wload.h"
 #include "download/sdownloads.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
-#include <QEvent>
 #include <QLabel>
 
 namespace {
