@@ -121,6 +121,7 @@ void WDownload::ShowCourseGone()
     percentLabel->hide();
     nameLabel->hide();
     notice = new QLabel(tr("Course Gone %1.").arg(name), this);
+    notice->setTextFormat(Qt::PlainText);  // the name is the publisher's text, never markup
     notice->setWordWrap(true);
     notice->setObjectName(QStringLiteral("error"));
     static_cast<QHBoxLayout *>(layout())->insertWidget(1, notice, 1);

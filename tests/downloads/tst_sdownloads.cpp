@@ -11,6 +11,7 @@
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -614,7 +615,8 @@ void TestSDownloads::scheduleOffStopsAndKeepsPartial()
 
 void TestSDownloads::courseGoneIsTakenOffAndSaid()
 {
-    InsertEntry(kMid1, "Orphan", QByteArray::fromHex("ffffffffffffffffffffffff"));
+    // The name is the publisher's text and is shown as it is written.
+    InsertEntry(kMid1, "<b>Orphan</b>", QByteArray::fromHex("ffffffffffffffffffffffff"));
     InsertEntry(kMid2, "Kept");
     MakePane();
     QPointer<WDownload> orphan = pane->Rows().at(0);
@@ -626,8 +628,9 @@ void TestSDownloads::courseGoneIsTakenOffAndSaid()
     QVERIFY(orphan);
     QVERIFY(!orphan->isHidden());
     QVERIFY(orphan->Notice());
-    QVERIFY(orphan->Notice()->text().contains("Orphan"));
     QVERIFY(orphan->Notice()->text().contains("no longer in the library"));
+    const QString shown = QAccessible::queryAccessibleInterface(orphan->Notice())->text(QAccessible::Name);
+    QVERIFY2(shown.contains("<b>Orphan</b>"), qPrintable(shown));
     orphan->DeleteButton()->click();
     QVERIFY(orphan->isHidden());
 }
