@@ -10,6 +10,8 @@ inline constexpr int protocolVersion = 33;  // the "v" query value of the course
 
 inline constexpr const char *brandId = "4c756d6f7261506c61796572";
 inline constexpr const char *siteHost = "lumora.example.org";
+// The publisher's own site, opened by the application button of the head bar.
+inline constexpr const char *publisherUrl = "https://lumora.example.org/";
 inline constexpr const char *defaultLanguage = "fa";
 inline constexpr const char *languageList = "English&Farsi";
 

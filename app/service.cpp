@@ -82,6 +82,8 @@ QNetworkRequest PostRequest()
 
 QByteArray InstallationId()
 {
+    // Drawn once per run: a store that cannot keep it must not give every report of the run another id.
+    static QByteArray drawn;
     QSqlQuery q;
     q.prepare(QStringLiteral("SELECT val FROM configs WHERE key=?"));
     q.addBindValue(QStringLiteral("client"));
@@ -91,14 +93,16 @@ QByteArray InstallationId()
             return id;
     }
     q.finish();
-    QByteArray id(16, '\0');
-    QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(id.data()),
-                                         reinterpret_cast<quint32 *>(id.data() + id.size()));
+    if (drawn.isEmpty()) {
+        drawn = QByteArray(16, '\0');
+        QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(drawn.data()),
+                                             reinterpret_cast<quint32 *>(drawn.data() + drawn.size()));
+    }
     q.prepare(QStringLiteral("REPLACE INTO configs (key, val) VALUES (?, ?)"));
     q.addBindValue(QStringLiteral("client"));
-    q.addBindValue(id.toHex());
+    q.addBindValue(drawn.toHex());
     q.exec();  // without a store the identifier lives for this run only
-    return id;
+    return drawn;
 }
 
 QByteArray ClientBlock()

@@ -62,11 +62,12 @@ void RegisterFonts()
         QFontDatabase::addApplicationFont(QLatin1String(font));  // a missing font leaves Qt's default
 }
 
+// No translation is installed yet, so the key shows as it is; the file is named so the user can find it.
 int ShowFatalStoreDialog()
 {
     WDialog dialog;
     dialog.AddButton(QStringLiteral("Close APP"));
-    dialog.ShowMessage(QStringLiteral("DbErr."), false);
+    dialog.ShowMessage(QStringLiteral("DbErr.<br>") + StoreFile().toHtmlEscaped(), false);
     return dialog.exec();
 }
 

@@ -15,7 +15,9 @@
 #include "course/waddcourse.h"
 #include "course/wside.h"
 #include "course/wtext.h"
+#include "download/sdownloader.h"
 #include "download/sdownloads.h"
+#include "download/wdownload.h"
 #include "exam/mexam.h"
 #include "exam/mtext.h"
 #include "exam/uploadqueue.h"
@@ -28,9 +30,11 @@
 #include "player/wrate.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "store/viewinglog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QFileInfo>
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QJsonDocument>
@@ -39,10 +43,12 @@
 #include <QPainter>
 #include <QSaveFile>
 #include <QSizeGrip>
+#include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSvgRenderer>
 #include <QTransform>
+#include <QUrl>
 #include <QWheelEvent>
 #include <QtEndian>
 #include <cmath>
@@ -80,6 +86,25 @@ QPixmap RenderIcon(const QString &path, int side, bool turned = false)
 quint16 Units(int seconds)
 {
     return quint16(std::lround(seconds / 5.0));
+}
+
+// How often, in media seconds of play, the open item's progress is kept in the store.
+constexpr int kKeepEverySeconds = 5;
+
+// Shown in place of the item when no access segment is known and the hosts would be needed.
+constexpr int kNoAccessKind = 403;
+
+// Viewing report payload: the item's id, then every stretch as two 16-bit big-endian numbers.
+QByteArray ViewingPayload(const QByteArray &mid, const QVector<QPair<quint16, quint16>> &stretches)
+{
+    QByteArray payload = mid;
+    for (const auto &stretch : stretches) {
+        char pair[4];
+        qToBigEndian<quint16>(stretch.first, pair);
+        qToBigEndian<quint16>(stretch.second, pair + 2);
+        payload.append(pair, 4);
+    }
+    return payload;
 }
 
 }  // namespace
@@ -124,6 +149,7 @@ Win::Win(QWidget *parent) : QFrame(parent)
     mainArea->setAttribute(Qt::WA_Hover);
     mainArea->installEventFilter(this);
 
+    ViewingLog::Recover();  // what a run that died while an item played left behind
     uploads->ResendStored();
     CheckVersion();
 
@@ -193,6 +219,7 @@ void Win::Connect()
             av_frame_free(&frame);  // the receiver owns it
     });
 
+    connect(head, &WHead::AppClicked, this, [] { Platform::OpenUrl(QLatin1String(Brand::publisherUrl)); });
     connect(head, &WHead::PinClicked, this, &Win::ToggleOnTop);
     connect(head, &WHead::MinimizeClicked, this, &Win::showMinimized);
     connect(head, &WHead::MaximizeClicked, this, &Win::showMaximized);
@@ -301,6 +328,8 @@ bool Win::SetPlaying(int mode)
     mainArea->ShowControls(true);
     playing = decoder->SetPlaying(mode);
     mainArea->Foot()->SetPlayIcon(playing);
+    if (!playing && keptAt >= 0)  // only once the item reported where it is
+        KeepProgress();
     // Keep the machine (and, for video, the screen) awake while something plays.
     Platform::KeepAwake(playing);
     return playing;
@@ -495,8 +524,9 @@ void Win::ExamResult(WExam *exam, const QByteArray &payload)
     // keeps the pass for the next opening.
     QJsonArray exams = account.value(QStringLiteral("exams")).toArray();
     const QString id = exam->IdHex();
-    if (exams.contains(id))
-        return;
+    for (const QJsonValue &passed : qAsConst(exams))
+        if (passed.toString().compare(id, Qt::CaseInsensitive) == 0)
+            return;
     exams.append(id);
     account.insert(QStringLiteral("exams"), exams);
     QSqlQuery q;
@@ -524,6 +554,26 @@ void Win::OnPlaying(int second, bool seeked)
     }
     position = second;
     mainArea->Foot()->SetPosition(second);
+    if (seeked || keptAt < 0 || std::abs(position - keptAt) >= kKeepEverySeconds)
+        KeepProgress();
+}
+
+QByteArray Win::PendingReport() const
+{
+    auto recorded = stretches;
+    if (position - stretchStart > 5)
+        recorded.append({Units(stretchStart), Units(position)});
+    if (!currentItem || recorded.isEmpty())
+        return QByteArray();
+    return UploadQueue::Body(-1, lid, cid, ViewingPayload(currentItem->id, recorded));
+}
+
+void Win::KeepProgress()
+{
+    if (!currentItem || currentItem->kind != 0)
+        return;
+    keptAt = position;
+    ViewingLog::Keep(currentItem->id, position, PendingReport());
 }
 
 void Win::CloseStretch()
@@ -561,6 +611,7 @@ void Win::CloseCourse(int kind, int value, const QString &text)
     if (kind == 0 && ExamRunning())
         return;
     CloseMedia(true, false);
+    currentMedia = nullptr;
     courseOpen = false;
     QApplication::processEvents();
     if (kind != 0)
@@ -595,6 +646,8 @@ void Win::OpenItem(WContent *item)
         mainArea->ShowError(5);
         return;
     }
+    if (item->kind == 0 && AccessMissing(static_cast<WMedia *>(item)))
+        return;
     currentItem = item;
     item->SetCurrent(true);
     switch (item->kind) {
@@ -608,9 +661,11 @@ void Win::OpenItem(WContent *item)
         break;
     }
     case 1:
+        currentMedia = nullptr;
         mainArea->ShowText(static_cast<WText *>(item));
         break;
     case 2:
+        currentMedia = nullptr;
         gateItem = static_cast<WExam *>(item);
         mainArea->ShowExam(gateItem);
         break;
@@ -626,6 +681,8 @@ void Win::CloseMedia(bool keepView, bool final)
         mainArea->ShowCoursePicture();
     if (currentItem) {
         currentItem->SetCurrent(false);
+        if (currentItem->kind == 2 && mainArea->Exam()->Item() == currentItem)
+            mainArea->Exam()->Leave();
         if (currentItem->kind == 0) {
             auto *media = static_cast<WMedia *>(currentItem);
             QSqlQuery q;
@@ -636,18 +693,19 @@ void Win::CloseMedia(bool keepView, bool final)
             CloseStretch();
             stretchStart = 0;
             position = 0;
+            keptAt = -1;
             mainArea->Foot()->SetPosition(0);
+            // The report is queued and the pending copy dropped together, so a crash never sends it twice.
+            QSqlDatabase db = QSqlDatabase::database();
+            const bool together = db.transaction();
             if (!stretches.isEmpty()) {
-                QByteArray payload = media->id;
-                for (const auto &stretch : stretches) {
-                    char pair[4];
-                    qToBigEndian<quint16>(stretch.first, pair);
-                    qToBigEndian<quint16>(stretch.second, pair + 2);
-                    payload.append(pair, 4);
-                }
+                const QByteArray payload = ViewingPayload(media->id, stretches);
                 stretches.clear();
                 Upload(-1, payload, final);
             }
+            ViewingLog::Forget(media->id);
+            if (together && !db.commit())
+                db.rollback();
             decoder->Stop(final);
             side->Downloads()->SetPaused(false);
         }
@@ -656,12 +714,48 @@ void Win::CloseMedia(bool keepView, bool final)
     gateItem = nullptr;
 }
 
+WMedia *Win::CurrentMedia() const
+{
+    return currentMedia;
+}
+
 void Win::DeleteItemFiles(WMedia *media)
 {
-    if (media == currentMedia)
+    if (!media)
+        return;
+    // Only the item open now is closed; the lecture played last may have been left long ago.
+    if (media == currentItem)
         CloseMedia(false, false);
-    QFile::remove(media->FilePath(0));
-    QFile::remove(media->FilePath(1));
+    const QStringList paths{media->FilePath(0), media->FilePath(1)};
+    WithoutDownloader(lid, cid, media->id, [&paths] {
+        for (const QString &path : paths)
+            QFile::remove(path);
+    });
+}
+
+void Win::DeleteCourseFiles(const QByteArray &courseLid, const QByteArray &courseCid, const QString &folder)
+{
+    if (folder.isEmpty() || !QDir(folder).exists())
+        return;
+    WithoutDownloader(courseLid, courseCid, QByteArray(), [&folder] { QDir(folder).removeRecursively(); });
+}
+
+void Win::WithoutDownloader(const QByteArray &courseLid, const QByteArray &courseCid, const QByteArray &mid,
+                            const std::function<void()> &remove)
+{
+    SDownloads *queue = side->Downloads();
+    WDownload *writing = queue->Current();
+    const bool hold = writing && queue->Worker()->Busy() && writing->lid == courseLid && writing->cid == courseCid &&
+                      (mid.isEmpty() || writing->mid == mid);
+    if (!hold) {
+        remove();
+        return;
+    }
+    // On Linux the worker would write on into the unlinked file and report it complete.
+    const bool wasPaused = queue->Paused();
+    queue->SetPaused(true, writing->mid);  // returns once the worker has closed the file
+    remove();
+    queue->SetPaused(wasPaused);
 }
 
 void Win::closeEvent(QCloseEvent *event)
@@ -697,6 +791,7 @@ void Win::Course(const QByteArray &courseLid, const QByteArray &courseCid, bool)
     const bool found = Refresh::Load(courseLid, courseCid, &stored, &error);
     if (DbError(error)) {
         courseOpen = false;
+        mainArea->ShowLogo();
         FinishOpening(0);
         return;
     }
@@ -720,10 +815,15 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     Refresh::Course course;
     QSqlError error;
     if (!Refresh::Load(courseLid, courseCid, &course, &error)) {
+        if (DbError(error)) {  // the dialog tells; the opening ends as on the first read's failure
+            courseOpen = false;
+            mainArea->ShowLogo();
+            FinishOpening(0);
+            return;
+        }
         // The row went away while the request ran.
-        if (!DbError(error))
-            DeletePackage(courseLid);
-        FinishOpening(error.type() == QSqlError::NoError ? 404 : 0, 0, tr("Course Missing."));
+        DeletePackage(courseLid);
+        FinishOpening(404, 0, tr("Course Missing."));
         return;
     }
     courseFolder = QDir(course.path);
@@ -738,7 +838,8 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     cid = courseCid;
     account = course.account;
     courseName = course.info.value(QStringLiteral("name")).toString();
-    decoder->SetContext(course.path, Refresh::DeliveryPath(lid, cid, Refresh::AccessSegment(course.package)));
+    accessSegment = Refresh::AccessSegment(course.package);
+    decoder->SetContext(course.path, Refresh::DeliveryPath(lid, cid, accessSegment));
     side->ShowCourse(courseFolder, course.info, course.data, account);
     const QString cover = course.info.value(QStringLiteral("img")).toString();
     mainArea->SetCourse(dataFolder.path(), CourseDoc::IsPlainName(cover) ? cover : QString());
@@ -765,8 +866,15 @@ void Win::FetchPicture(const QString &name, std::function<void()> done)
         return;
     }
     const QString target = dataFolder.filePath(name);
-    QNetworkReply *reply = network->get(QNetworkRequest(Service::Endpoint(QStringLiteral("img/") + name)));
-    connect(reply, &QNetworkReply::finished, this, [reply, target, done] {
+    if (picturesInFlight.contains(target)) {  // items sharing a picture wait for the one request
+        picturesInFlight[target].append(std::move(done));
+        return;
+    }
+    picturesInFlight[target].append(std::move(done));
+    // "#", "?" and "%" would end or change the path; the name is one path segment.
+    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(name));
+    QNetworkReply *reply = network->get(QNetworkRequest(Service::Endpoint(QStringLiteral("img/") + segment)));
+    connect(reply, &QNetworkReply::finished, this, [this, reply, target] {
         if (reply->error() == QNetworkReply::NoError) {
             // Written under a temporary name first, so a failed write never leaves half a picture.
             QSaveFile file(target);
@@ -775,12 +883,32 @@ void Win::FetchPicture(const QString &name, std::function<void()> done)
                 file.commit();
             }
         }
-        if (done)
-            done();
+        for (const auto &done : picturesInFlight.take(target))
+            if (done)
+                done();
     });
+}
+
+bool Win::AccessMissing(WMedia *media)
+{
+    if (!accessSegment.isEmpty())
+        return false;
+    if (media) {  // a file that is whole on disk needs no host
+        const QString path = media->FilePath();
+        if (QFileInfo(path).size() >= SDownloader::ExpectedLength(path, media->ExpectedLength()))
+            return false;
+        mainArea->ShowError(kNoAccessKind, 0, tr("No Access."));
+        return true;
+    }
+    auto *notice = new WDialog(this);
+    notice->AddButton(tr("Close"));
+    notice->ShowMessage(tr("No Access."), true);
+    return true;
 }
 
 void Win::AddDownload(WMedia *media, int variant)
 {
+    if (AccessMissing(nullptr))
+        return;
     side->Downloads()->AddDownload(lid, cid, media->id, variant, media->sizes[variant ? 1 : 0], media->name);
 }

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -55,6 +56,9 @@ public:
     void OpenItem(WContent *item);
     void CloseMedia(bool keepView, bool final);
     void DeleteItemFiles(WMedia *media);
+    // The course menu's "Delete Files": removes the course folder, taking it from the scheduled
+    // downloader first when that writes a file of this course.
+    void DeleteCourseFiles(const QByteArray &courseLid, const QByteArray &courseCid, const QString &folder);
     void AddDownload(WMedia *media, int variant);
 
     // Playback controls; mode 1 play, 0 pause, -1 toggle. Returns the new playing state.
@@ -83,7 +87,7 @@ public:
     QDir DataFolder() const { return dataFolder; }
     QJsonObject &Account() { return account; }
     WContent *CurrentItem() const { return currentItem; }
-    WMedia *CurrentMedia() const { return currentMedia; }
+    WMedia *CurrentMedia() const;
     WExam *GateItem() const { return gateItem; }
     bool Playing() const { return playing; }
     bool OnTop() const { return onTop; }
@@ -114,6 +118,16 @@ private:
     void ToggleFullScreen();
     void StepSlider(class QSlider *slider, int step);
     void CloseStretch();
+    // Keeps the open media item's position and pending viewing report in the store (crash safety).
+    void KeepProgress();
+    // The viewing report of the current media item as it would be queued now (empty: nothing to report).
+    QByteArray PendingReport() const;
+    // Deletes files the scheduled downloader may be writing: holds the queue and waits for the worker
+    // to close its file when it writes one of (lid, cid[, mid]), then restores the queue's pause.
+    void WithoutDownloader(const QByteArray &courseLid, const QByteArray &courseCid, const QByteArray &mid,
+                           const std::function<void()> &remove);
+    // Refuses with a clear message when the course has no access segment and the hosts would be needed.
+    bool AccessMissing(WMedia *media);
     void UpdateHeadState();
     bool ExamRunning() const;
 
@@ -134,7 +148,7 @@ private:
     QJsonObject account;
     Decoder *decoder = nullptr;
     WContent *currentItem = nullptr;
-    WMedia *currentMedia = nullptr;
+    QPointer<WMedia> currentMedia;  // item records go with the next course load
     WExam *gateItem = nullptr;
     QSizeGrip *sizeGrip = nullptr;
     QGridLayout *grid = nullptr;
@@ -147,4 +161,8 @@ private:
     bool closePending = false;  // a close that arrived while the window was being built
     Platform::MediaKeys *mediaKeys = nullptr;
     int coarseTimer = 0;
+    QString accessSegment;  // of the open course's delivery paths; empty when the service never sent one
+    int keptAt = -1;        // position last kept in the store for the open media item
+    // Pictures on their way, by target file, with everyone waiting for each: one request per picture.
+    QMap<QString, QList<std::function<void()>>> picturesInFlight;
 };

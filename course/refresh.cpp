@@ -122,8 +122,14 @@ void ApplyAnswer(const QByteArray &lid, const QByteArray &cid, const QByteArray 
     const QJsonObject package = lcn.toObject();
     course->account = package.value(QStringLiteral("data")).toObject();
     const bool hasInfo = package.value(QStringLiteral("info")).isObject();
-    if (hasInfo)
-        course->package = package.value(QStringLiteral("info")).toObject();
+    if (hasInfo) {
+        QJsonObject fresh = package.value(QStringLiteral("info")).toObject();
+        // Without a usable segment the delivery paths would be "lid//cid/": the one known stays.
+        const QString known = AccessSegment(course->package);
+        if (AccessSegment(fresh).isEmpty() && !known.isEmpty())
+            fresh.insert(QStringLiteral("seg"), known);
+        course->package = fresh;
+    }
     q.prepare(QStringLiteral("INSERT OR IGNORE INTO packages (lid) VALUES (?)"));
     q.addBindValue(lid);
     q.exec();

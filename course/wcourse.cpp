@@ -118,6 +118,8 @@ QString WCourse::DownloadPageUrl() const
     q.addBindValue(lid);
     if (q.exec() && q.next())
         segment = Refresh::AccessSegment(CourseDoc::ParseObject(q.value(0).toByteArray()));
+    if (segment.isEmpty())
+        return QString();  // "<lid>//#<cid>" leads nowhere
     return SiteUrl(QLatin1Char('/') + CourseDoc::IdHex(lid) + QLatin1Char('/') + segment + QStringLiteral("/#") +
                    CourseDoc::IdHex(cid));
 }
@@ -129,7 +131,14 @@ void WCourse::OpenSupportPage()
 
 void WCourse::OpenDownloadPage()
 {
-    Platform::OpenUrl(DownloadPageUrl());
+    const QString url = DownloadPageUrl();
+    if (!url.isEmpty()) {
+        Platform::OpenUrl(url);
+        return;
+    }
+    auto *dialog = new WDialog(window());
+    dialog->AddButton(tr("Close"));
+    dialog->ShowMessage(tr("No Access."), true);
 }
 
 void WCourse::ShowStorageLocation()
@@ -160,8 +169,10 @@ void WCourse::AskDeleteFiles()
     auto *dialog = new WDialog(window());
     dialog->AddButton(tr("Cancel"));
     const QString folder = path;
-    dialog->AddButton(tr("Delete Files"), [folder] {
-        if (!folder.isEmpty() && QDir(folder).exists())
+    dialog->AddButton(tr("Delete Files"), [self = QPointer<WCourse>(this), folder] {
+        if (self && self->win)  // the window first takes the folder from the scheduled downloader
+            self->win->DeleteCourseFiles(self->lid, self->cid, folder);
+        else if (!folder.isEmpty() && QDir(folder).exists())
             QDir(folder).removeRecursively();
     });
     dialog->ShowMessage(tr("Delete %1 Files?").arg(nameKey.toHtmlEscaped()), true);

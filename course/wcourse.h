@@ -31,7 +31,7 @@ public:
     void AskDeleteFiles();
     void AskDeleteCourse();
 
-    // The page addresses of the menu.
+    // The page addresses of the menu; the download page's is empty while no access segment is known.
     QString SupportPageUrl() const;
     QString DownloadPageUrl() const;
 

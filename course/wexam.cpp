@@ -2,6 +2,8 @@
 
 #include "course/coursedoc.h"
 
+#include <algorithm>
+
 namespace {
 
 int ExamMinutes(const QJsonObject &entry)
@@ -15,8 +17,11 @@ WExam::WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArr
     : WContent(pane, entry, number, Exam, ExamMinutes(entry), qint64(ExamMinutes(entry)) * 60)
 {
     const QJsonObject exam = entry.value(QLatin1String("exam")).toObject();
-    // Exact string match: an id written in other letter case is another exam.
-    passed = passedIds.contains(entry.value(QLatin1String("_id")).toString());
+    // Passes are stored with the lower-case id; a document may write it in upper case.
+    const QString examId = entry.value(QLatin1String("_id")).toString();
+    passed = std::any_of(passedIds.begin(), passedIds.end(), [&examId](const QJsonValue &id) {
+        return id.toString().compare(examId, Qt::CaseInsensitive) == 0;
+    });
     prerequisite = CourseDoc::Int(exam.value(QLatin1String("preq"))) != 0;
     online = CourseDoc::Int(exam.value(QLatin1String("online"))) != 0;
     mark = CourseDoc::Int(exam.value(QLatin1String("mark")));

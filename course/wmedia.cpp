@@ -110,7 +110,7 @@ void WMedia::ConfirmDelete()
         if (row && row->Pane())
             row->Pane()->RequestDelete(row);
     });
-    dialog->ShowMessage(tr("Delete %1 File?").arg(name), true);
+    dialog->ShowMessage(tr("Delete %1 File?").arg(name.toHtmlEscaped()), true);
 }
 
 bool WMedia::event(QEvent *event)

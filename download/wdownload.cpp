@@ -4,9 +4,38 @@
 #include "app/wload.h"
 #include "download/sdownloads.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QIcon>
 #include <QLabel>
+
+namespace {
+
+// A name shortened against the font it is drawn with: the style sheet sets that font only when the
+// row is polished, after construction, and may change it later.
+class ElidedName : public QLabel {
+public:
+    ElidedName(const QString &full, int width, QWidget *parent) : QLabel(parent), full(full), width(width)
+    {
+        Elide();
+    }
+
+protected:
+    void changeEvent(QEvent *event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::FontChange || event->type() == QEvent::StyleChange)
+            Elide();
+    }
+
+private:
+    void Elide() { setText(fontMetrics().elidedText(full, Qt::ElideRight, width)); }
+
+    const QString full;
+    const int width;
+};
+
+}  // namespace
 
 WDownload::WDownload(SDownloads *owner, qint64 id, const QByteArray &lid, const QByteArray &cid,
                      const QByteArray &mid, int low, qint64 size, const QString &name, QWidget *parent)
@@ -15,8 +44,7 @@ WDownload::WDownload(SDownloads *owner, qint64 id, const QByteArray &lid, const 
     auto *layout = new QHBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     deleteButton = new BButton(QStringLiteral("close"), tr("Delete"), 10, 14, 14, 0, this);
-    nameLabel = new QLabel(this);
-    nameLabel->setText(nameLabel->fontMetrics().elidedText(name, Qt::ElideRight, kNameWidth));
+    nameLabel = new ElidedName(name, kNameWidth, this);
     nameLabel->setToolTip(name);
     percentLabel = new QLabel(this);
     layout->addWidget(deleteButton);
@@ -93,6 +121,7 @@ void WDownload::ShowCourseGone()
     percentLabel->hide();
     nameLabel->hide();
     notice = new QLabel(tr("Course Gone %1.").arg(name), this);
+    notice->setTextFormat(Qt::PlainText);  // the name is the publisher's text, never markup
     notice->setWordWrap(true);
     notice->setObjectName(QStringLiteral("error"));
     static_cast<QHBoxLayout *>(layout())->insertWidget(1, notice, 1);

@@ -7,7 +7,6 @@
 #include "exam/wquestion.h"
 
 #include <QDateTime>
-#include <QHideEvent>
 #include <QLabel>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
@@ -369,9 +368,10 @@ void MExam::End()
     }
 }
 
-void MExam::Abort()
+void MExam::Leave()
 {
-    // Left without its End button (the course went away under it): nothing is scored or reported.
+    if (!item || !item->running)
+        return;
     item->running = false;
     examTimer->stop();
     countdown->hide();
@@ -469,12 +469,4 @@ void MExam::resizeEvent(QResizeEvent *event)
 {
     QScrollArea::resizeEvent(event);
     PlaceCountdown();
-}
-
-void MExam::hideEvent(QHideEvent *event)
-{
-    // Minimising the window hides nothing for good; the page being put away does.
-    if (!event->spontaneous() && item && item->running)
-        Abort();
-    QScrollArea::hideEvent(event);
 }

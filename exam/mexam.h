@@ -39,6 +39,10 @@ public:
     void RetakeTick();
     // Runs the retake countdown from s seconds.
     void RetakeCountdown(qint64 seconds);
+    // The exam item is left for good (course closed, another item opened, window closed): a running exam
+    // stops unscored and unreported. Hiding the page is no such thing: re-creating the native window
+    // (always on top) hides every child for a moment.
+    void Leave();
 
     // Result payload: exam id, correct answers (1 byte), then per answered question its id and the
     // chosen option's index in `opts`.
@@ -76,12 +80,10 @@ signals:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
-    void hideEvent(QHideEvent *event) override;
 
 private:
     void Build(WExam *exam);
     void Begin();
-    void Abort();
     void OnStartAnswer(class QNetworkReply *reply, WExam *exam);
     void ClearAnswers();
     void PlaceCountdown();

@@ -66,7 +66,9 @@ void UploadQueue::Send(qint64 row, const QByteArray &body)
 {
     QNetworkReply *reply = network->post(Service::PostRequest(), body);
     connect(reply, &QNetworkReply::finished, this, [this, reply, row, body] {
-        const bool accepted = reply->error() == QNetworkReply::NoError;
+        // Only a 2xx is the service's yes: a redirect or any status the network layer lets pass is not.
+        const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
+        const bool accepted = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
         if (accepted) {
             if (row >= 0) {
                 QSqlQuery remove;

@@ -26,6 +26,13 @@ const char *const kSchema[] = {
     "INSERT INTO configs (key, val) VALUES ('ver', '1')",
 };
 
+// SQLite opens any file lazily; only a first read of the schema finds out whether it is a database.
+bool IsDatabase(QSqlDatabase &db)
+{
+    QSqlQuery q(db);
+    return q.exec(QStringLiteral("SELECT COUNT(*) FROM sqlite_master")) && q.next();
+}
+
 int StoreVersion(QSqlDatabase &db)
 {
     QSqlQuery q(db);
@@ -83,6 +90,11 @@ QString StoreFolder()
     return QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation);
 }
 
+QString StoreFile()
+{
+    return QDir(StoreFolder()).filePath(QStringLiteral("qv5.db"));
+}
+
 bool OpenStore()
 {
     QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"));
@@ -92,6 +104,10 @@ bool OpenStore()
     db.setDatabaseName(QDir(folder).filePath(QStringLiteral("qv5.db")));
     if (!db.open())
         return false;
+    if (!IsDatabase(db)) {
+        db.close();  // nothing is written: the user's file stays for them to save or remove
+        return false;
+    }
 
     const int version = StoreVersion(db);
     if (version == 0)

@@ -31,6 +31,10 @@
         <source>Course Missing.</source>
         <translation>لم تعد هذه الدورة في مكتبتك.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>لم يصل عنوان تنزيل ملفات هذه الدورة من خادم الدورات بعد. اتصل بالإنترنت وافتح الدورة مرة أخرى.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -135,6 +139,14 @@
 </context>
 <context>
     <name>WCourse</name>
+    <message>
+        <source>No Access.</source>
+        <translation>لم يصل عنوان تنزيل ملفات هذه الدورة من خادم الدورات بعد. اتصل بالإنترنت وافتح الدورة مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>إغلاق</translation>
+    </message>
     <message>
         <source>Support Page</source>
         <translation>صفحة دعم الحزمة</translation>

@@ -38,6 +38,10 @@
         <source>Course Missing.</source>
         <translation>This course is no longer in your library.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>This course's delivery address has not come from the course service yet. Connect to the internet and open the course again.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -142,6 +146,14 @@
 </context>
 <context>
     <name>WCourse</name>
+    <message>
+        <source>No Access.</source>
+        <translation>This course's delivery address has not come from the course service yet. Connect to the internet and open the course again.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
     <message>
         <source>Support Page</source>
         <translation>Package Support Page</translation>

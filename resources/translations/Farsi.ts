@@ -38,6 +38,10 @@
         <source>Course Missing.</source>
         <translation>این دوره دیگر در کتابخانهٔ شما نیست.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>نشانی دریافت فایل‌های این دوره هنوز از سرور دوره نرسیده است. به اینترنت وصل شوید و دوره را دوباره باز کنید.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -142,6 +146,14 @@
 </context>
 <context>
     <name>WCourse</name>
+    <message>
+        <source>No Access.</source>
+        <translation>نشانی دریافت فایل‌های این دوره هنوز از سرور دوره نرسیده است. به اینترنت وصل شوید و دوره را دوباره باز کنید.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>بستن</translation>
+    </message>
     <message>
         <source>Support Page</source>
         <translation>صفحه پشتیبانی بسته</translation>

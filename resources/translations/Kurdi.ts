@@ -38,6 +38,10 @@
         <source>Course Missing.</source>
         <translation>ئەم خولە چیتر لە کتێبخانەکەتدا نییە.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>ناونیشانی وەرگرتنی فایلەکانی ئەم خولە هێشتا لە ڕاژەکاری خولەکان نەگەیشتووە. پەیوەندی بە ئینتەرنێتەوە بکە و خولەکە دووبارە بکەرەوە.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -142,6 +146,14 @@
 </context>
 <context>
     <name>WCourse</name>
+    <message>
+        <source>No Access.</source>
+        <translation>ناونیشانی وەرگرتنی فایلەکانی ئەم خولە هێشتا لە ڕاژەکاری خولەکان نەگەیشتووە. پەیوەندی بە ئینتەرنێتەوە بکە و خولەکە دووبارە بکەرەوە.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>داخستن</translation>
+    </message>
     <message>
         <source>Support Page</source>
         <translation>پەڕەی پشتگیری پاکێج</translation>

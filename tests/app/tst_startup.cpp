@@ -82,6 +82,7 @@ private slots:
     void storedLanguageDecidesDirection_data();
     void storedLanguageDecidesDirection();
     void unopenableStoreEndsInFatalDialog();
+    void storeThatIsNoDatabaseEndsInFatalDialog();
 };
 
 void TestStartup::siteBaseFollowsLanguage_data()
@@ -228,11 +229,65 @@ void TestStartup::unopenableStoreEndsInFatalDialog()
     bool winShown = false;
     CloseWinWhenShown(&winShown);
     QCOMPARE(RunApplication(*qApp), int(QDialog::Rejected));
-    QCOMPARE(message, QStringLiteral("<div>DbErr.</div>"));
+    QCOMPARE(message, QStringLiteral("<div>DbErr.<br>") + store.storeFile().toHtmlEscaped() + QStringLiteral("</div>"));
     QCOMPARE(button, QStringLiteral("Close APP"));
     QTest::qWait(100);
     QVERIFY(!winShown);
     QVERIFY(!gSettings);  // settings are not loaded on this path
+}
+
+void TestStartup::storeThatIsNoDatabaseEndsInFatalDialog()
+{
+    TempStore store;
+    QVERIFY(QDir().mkpath(store.storeFolder()));
+    const QByteArray garbage = QByteArray("not a database at all, just the user's file\n").repeated(200);
+    QFile file(store.storeFile());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(garbage);
+    file.close();
+
+    // Every dialog of the run, in order; the language chooser is answered, the fatal dialog's button
+    // pressed, any other dialog closed together with the main window.
+    QStringList messages;
+    auto *timer = new QTimer;
+    watchers << timer;
+    timer->setInterval(20);
+    QObject::connect(timer, &QTimer::timeout, [&messages] {
+        auto *dialog = qobject_cast<WDialog *>(QApplication::activeModalWidget());
+        if (!dialog)
+            return;
+        if (dialog->findChild<QListWidget *>()) {
+            messages << QStringLiteral("language chooser");
+            PressEscape(dialog);
+            return;
+        }
+        for (auto *label : dialog->findChildren<QLabel *>())
+            if (label->isVisible())
+                messages << label->text();
+        QPushButton *button = dialog->findChild<QPushButton *>();
+        if (button && button->text() == QLatin1String("Close APP")) {
+            QTest::mouseClick(button, Qt::LeftButton);
+            return;
+        }
+        // Any other dialog is closed unanswered: "Reset APP" would delete the store and start the program anew.
+        dialog->deleteLater();
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *win = qobject_cast<Win *>(w))
+                win->close();
+    });
+    timer->start();
+    bool winShown = false;
+    CloseWinWhenShown(&winShown);
+    RunApplication(*qApp);
+    QCOMPARE(messages.size(), 1);
+    QVERIFY2(messages.first().startsWith(QStringLiteral("<div>DbErr.")), qPrintable(messages.first()));
+    QVERIFY2(messages.first().contains(store.storeFile().toHtmlEscaped()), qPrintable(messages.first()));
+    QTest::qWait(100);
+    QVERIFY(!winShown);
+    QVERIFY(!gSettings);
+    CloseDefaultStore();
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), garbage);  // never overwritten
 }
 
 QTEST_MAIN(TestStartup)

@@ -1,23 +1,33 @@
 // The main window against the reference course service: opening a course, gating, playing positions,
 // viewing reports and pictures. The media files are absent and the delivery hosts unreachable, so the
 // engine stays in its download wait and the test drives the position reports itself.
+#include "app/bload.h"
+#include "app/brand.h"
 #include "app/merror.h"
+#include "app/mload.h"
 #include "app/win.h"
 #include "course/scourse.h"
 #include "course/waddcourse.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
 #include "course/wside.h"
+#include "exam/mexam.h"
+#include "exam/wquestion.h"
+#include "player/downloader.h"
+#include "player/whead.h"
 #include "player/wmain.h"
 #include "settings/efolder.h"
 #include "store/settings.h"
+#include "tests/common/dialogs.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
+#include <QDesktopServices>
 #include <QJsonDocument>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
@@ -88,6 +98,15 @@ void InsertImportedCourse(const QString &path)
 
 }  // namespace
 
+// Stands in for the desktop's browser and keeps the addresses it was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl &url) { urls << url; }
+};
+
 class TestWinCourse : public QObject {
     Q_OBJECT
 private slots:
@@ -102,6 +121,13 @@ private slots:
     void closingWindowStoresReportForNextStart();
     void deleteItemFilesRemovesBothVariants();
     void addedCourseOpensAtOnce();
+    void pinningKeepsRunningExam();
+    void deletingEarlierLectureLeavesOpenExam();
+    void storeErrorOnAnswerEndsOpening();
+    void pictureNamesAreEncoded();
+    void missingAccessSegmentIsSaid();
+    void appButtonOpensPublisherSite();
+    void deadRunLeavesReportAndPosition();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -159,6 +185,7 @@ void TestWinCourse::init()
 
 void TestWinCourse::cleanup()
 {
+    testdialogs::CloseAll();
     win.reset();
     service.reset();
     store.reset();
@@ -193,8 +220,12 @@ void TestWinCourse::firstOpeningStoresDocumentAndPictures()
     QVERIFY(!QFile::exists(courseFolder() + "/x"));
     QCOMPARE(service->rows("SELECT path FROM hits WHERE path LIKE '%x%' AND path NOT LIKE '%.png%'").size(), 0);
 
-    // A second opening finds every picture present and fetches none.
+    // Each picture is asked for once, even the one two items share.
+    QTest::qWait(300);
     const int pictureRequests = service->rows("SELECT path FROM hits WHERE path LIKE '%img/%'").size();
+    QCOMPARE(pictureRequests, 3);
+
+    // A second opening finds every picture present and fetches none.
     win->CloseCourse(0);
     QVERIFY(!win->CourseOpen());
     win->Course(kLid, kCid, false);
@@ -368,6 +399,206 @@ void TestWinCourse::addedCourseOpensAtOnce()
     QCOMPARE(win->Side()->CoursePane()->Items().size(), 3);
     QCOMPARE(win->CourseFolder().path(), folders.path() + "/added");
     QTRY_VERIFY(QFile::exists(folders.path() + "/added/data/cover.png"));
+}
+
+void TestWinCourse::pinningKeepsRunningExam()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    WExam *exam = Exam();
+    win->OpenItem(exam);
+    MExam *page = win->Main()->Exam();
+    page->Start();  // offline: starts at once
+    QVERIFY(exam->running);
+    page->Questions().at(0)->Option(1)->click();
+    QTRY_VERIFY(page->Remaining() < 60);
+    const qint64 before = page->Remaining();
+
+    // Keeping the window on top re-creates the native window; the exam must not notice.
+    win->Main()->Head()->PinButton()->click();
+    QVERIFY(win->OnTop());
+    win->Main()->Head()->PinButton()->click();
+    QVERIFY(!win->OnTop());
+    QVERIFY(exam->running);
+    QCOMPARE(win->CurrentItem(), exam);
+    QCOMPARE(page->Questions().at(0)->Selected(), 1);
+    QVERIFY(page->ExamTimer()->isActive());
+    QVERIFY(page->EndButton()->isVisibleTo(page));
+    QTRY_VERIFY(page->Remaining() < before);
+
+    // Leaving the exam for real (the course goes away under it) stops it, unscored.
+    win->CloseCourse(500);
+    QVERIFY(!exam->running);
+    QVERIFY(!page->ExamTimer()->isActive());
+    QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
+}
+
+void TestWinCourse::deletingEarlierLectureLeavesOpenExam()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    WMedia *media = Media(kVideo);
+    WExam *exam = Exam();
+    for (const QString &name : {kVideo + ".nolt", kVideo + "L.nolt"}) {
+        QFile file(courseFolder() + "/" + name);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+    }
+    win->OpenItem(media);
+    win->OpenItem(exam);
+    win->Main()->Exam()->Start();
+    QVERIFY(exam->running);
+
+    // "Delete File" on the lecture played before: its files go, the exam stays open and guarded.
+    win->DeleteItemFiles(media);
+    QVERIFY(!QFile::exists(courseFolder() + "/" + kVideo + ".nolt"));
+    QVERIFY(!QFile::exists(courseFolder() + "/" + kVideo + "L.nolt"));
+    QCOMPARE(win->CurrentItem(), exam);
+    QCOMPARE(win->GateItem(), exam);
+    QVERIFY(exam->running);
+    win->OpenItem(media);
+    QCOMPARE(win->CurrentItem(), exam);
+    QCOMPARE(testdialogs::Open().size(), 1);
+    QCOMPARE(testdialogs::Text(testdialogs::Open().first()), "<div>" + Win::tr("Exam Active.") + "</div>");
+}
+
+void TestWinCourse::storeErrorOnAnswerEndsOpening()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    win = std::make_unique<Win>();
+    win->Course(kLid, kCid, false);
+    // The row is read again when the answer arrives; by then the store fails.
+    QVERIFY(QSqlQuery().exec("ALTER TABLE courses RENAME TO courses_away"));
+    QTRY_VERIFY(win->Side()->isEnabled());
+    QTRY_COMPARE(service->rows("SELECT sync FROM requests WHERE type = 11").size(), 1);
+    QVERIFY(!win->CourseOpen());
+    QVERIFY(!win->Main()->Loading()->isVisible());
+    QCOMPARE(testdialogs::Open().size(), 1);  // the database error dialog
+    testdialogs::CloseAll();
+
+    // The store works again: the next click opens the course.
+    QVERIFY(QSqlQuery().exec("ALTER TABLE courses_away RENAME TO courses"));
+    win->Course(kLid, kCid, false);
+    QTRY_VERIFY(win->CourseOpen() && win->Side()->isEnabled());
+    QTRY_COMPARE(win->CourseName(), QStringLiteral("Intro To C"));
+}
+
+void TestWinCourse::pictureNamesAreEncoded()
+{
+    const QStringList names{"a#b.png", "what?.png", "100%41.png", "two words.png", "50%.png"};
+    const QString folder = folders.path() + "/service";
+    // A decoy under the name the raw "%41" would turn into.
+    for (const QString &name : names + QStringList{"100A.png", "a"}) {
+        QFile picture(folder + "/data/" + name);
+        QVERIFY(picture.open(QIODevice::WriteOnly));
+        picture.write("picture " + name.toUtf8());
+    }
+    QJsonArray data = Document();
+    for (int i = 0; i < names.size(); ++i)
+        data.append(QJsonObject{{"_id", QStringLiteral("0123456789abcdef012345%1").arg(10 + i)},
+                                {"type", "txt"}, {"name", "Page"}, {"stat", 1}, {"img", names[i]}});
+    QFile file(folder + "/course.json");
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QJsonObject course = QJsonDocument::fromJson(file.readAll()).object();
+    file.close();
+    course.insert("data", data);
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(QJsonDocument(course).toJson());
+    file.close();
+
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    for (const QString &name : names) {
+        const QString path = courseFolder() + "/data/" + name;
+        QTRY_VERIFY2(QFile::exists(path), qPrintable(name));
+        QFile picture(path);
+        QVERIFY(picture.open(QIODevice::ReadOnly));
+        QCOMPARE(picture.readAll(), "picture " + name.toUtf8());
+    }
+    QVERIFY(!QFile::exists(courseFolder() + "/data/a"));
+    QVERIFY(!QFile::exists(courseFolder() + "/data/100A.png"));
+}
+
+void TestWinCourse::missingAccessSegmentIsSaid()
+{
+    // A stored document, but the service never answered: no access segment is known.
+    QSqlQuery q;
+    q.prepare("UPDATE courses SET data = ? WHERE lid = ? AND cid = ?");
+    q.addBindValue(QJsonDocument(Document()).toJson(QJsonDocument::Compact));
+    q.addBindValue(kLid);
+    q.addBindValue(kCid);
+    QVERIFY(q.exec());
+    qputenv("LUMORA_SERVICE", "http://127.0.0.1:9/");
+    OpenCourse();
+    WMedia *media = Media(kVideo);
+    QVERIFY(media);
+
+    win->OpenItem(media);
+    MError *error = win->Main()->Error();
+    QVERIFY(error->isVisible());
+    QCOMPARE(error->MessageText(), Win::tr("No Access."));
+    QVERIFY(win->CurrentItem() == nullptr);
+
+    win->AddDownload(media, 0);
+    QCOMPARE(Column("SELECT COUNT(*) FROM downloads").toInt(), 0);
+    QCOMPARE(testdialogs::Open().size(), 1);
+    QCOMPARE(testdialogs::Text(testdialogs::Open().first()), "<div>" + Win::tr("No Access.") + "</div>");
+    testdialogs::CloseAll();
+
+    // A file that is whole on disk needs no host: it opens.
+    QByteArray whole(int(Downloader::HeaderLength(3)) + media->ExpectedLength(), 'x');
+    whole[0] = char(3);
+    QFile file(media->FilePath());
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(whole);
+    file.close();
+    win->OpenItem(media);
+    QCOMPARE(win->CurrentItem(), media);
+    win->CloseMedia(false, false);
+}
+
+void TestWinCourse::appButtonOpensPublisherSite()
+{
+    UrlCatcher catcher;
+    QDesktopServices::setUrlHandler("https", &catcher, "Open");
+    win = std::make_unique<Win>();
+    QTest::mouseClick(win->Main()->Head()->AppButton(), Qt::LeftButton);
+    QDesktopServices::unsetUrlHandler("https");
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl(QLatin1String(Brand::publisherUrl))});
+}
+
+void TestWinCourse::deadRunLeavesReportAndPosition()
+{
+    QVERIFY2(StartService(), qPrintable(service->errorText()));
+    OpenCourse();
+    WMedia *media = Media(kVideo);
+    const QByteArray mid = media->id;
+    win->OpenItem(media);
+    win->OnPlaying(-1, false);
+    Watch(0, 40, false);
+    Watch(100, 133, true);
+    // Kept as playback goes: every few seconds, and at once on a pause.
+    QCOMPARE(Column("SELECT num FROM metas WHERE id=? AND key=0", {mid}).toInt(), 130);
+    win->SetPlaying(0);
+    QCOMPARE(Column("SELECT num FROM metas WHERE id=? AND key=0", {mid}).toInt(), 133);
+
+    // The run dies here: no item close, no window close.
+    win.reset();
+    QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
+    QCOMPARE(service->rows("SELECT id FROM reports").size(), 0);
+
+    // The next start turns what it left into the viewing report.
+    win = std::make_unique<Win>();
+    QTRY_COMPARE(service->rows("SELECT stretches FROM reports WHERE type = 110").size(), 1);
+    QCOMPARE(service->rows("SELECT stretches FROM reports")[0]["stretches"].toString(), QStringLiteral("0-8,20-27"));
+    QCOMPARE(service->rows("SELECT item FROM reports")[0]["item"].toString(), kVideo);
+    QTRY_COMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
+    QCOMPARE(Column("SELECT num FROM metas WHERE id=? AND key=0", {mid}).toInt(), 133);
+
+    // Once only: a later start finds nothing left.
+    win.reset();
+    win = std::make_unique<Win>();
+    QTest::qWait(300);
+    QCOMPARE(service->rows("SELECT id FROM reports").size(), 1);
 }
 
 QTEST_MAIN(TestWinCourse)

@@ -67,8 +67,8 @@ private slots:
     void durations();
     void mediaRecord();
     void examRecord();
-    void examPassedIsExactMatch_data();
-    void examPassedIsExactMatch();
+    void examPassedIgnoresCase_data();
+    void examPassedIgnoresCase();
     void textPagePicturePaths();
     void pictureNames();
     void plainNames_data();
@@ -370,23 +370,29 @@ void TestCourseDoc::examRecord()
     QCOMPARE(exam->questions.at(1).toObject().value("img").toString(), QStringLiteral("q2.png"));
 }
 
-void TestCourseDoc::examPassedIsExactMatch_data()
+void TestCourseDoc::examPassedIgnoresCase_data()
 {
+    QTest::addColumn<QString>("docId");
     QTest::addColumn<QStringList>("exams");
     QTest::addColumn<bool>("passed");
-    QTest::newRow("same id") << QStringList{"0000000000000000000000ab"} << true;
-    QTest::newRow("upper case id") << QStringList{"0000000000000000000000AB"} << false;
-    QTest::newRow("other ids") << QStringList{"0000000000000000000000ac", "ab"} << false;
-    QTest::newRow("none") << QStringList{} << false;
+    QTest::newRow("same id") << "0000000000000000000000ab" << QStringList{"0000000000000000000000ab"} << true;
+    QTest::newRow("stored in upper case") << "0000000000000000000000ab" << QStringList{"0000000000000000000000AB"}
+                                          << true;
+    // A pass is stored with the lower-case id; the document may write it in upper case.
+    QTest::newRow("document in upper case") << "0000000000000000000000AB" << QStringList{"0000000000000000000000ab"}
+                                            << true;
+    QTest::newRow("other ids") << "0000000000000000000000ab" << QStringList{"0000000000000000000000ac", "ab"} << false;
+    QTest::newRow("none") << "0000000000000000000000ab" << QStringList{} << false;
 }
 
-void TestCourseDoc::examPassedIsExactMatch()
+void TestCourseDoc::examPassedIgnoresCase()
 {
+    QFETCH(QString, docId);
     QFETCH(QStringList, exams);
     QFETCH(bool, passed);
     SCourse pane(nullptr);
     pane.Load(QDir(folder.path()), {},
-              Doc(R"([{"_id":"0000000000000000000000ab","type":"exm","name":"E","stat":1,"exam":{}}])"),
+              Doc(QStringLiteral(R"([{"_id":"%1","type":"exm","name":"E","stat":1,"exam":{}}])").arg(docId).toUtf8().constData()),
               Account(0, exams));
     auto *exam = qobject_cast<WExam *>(pane.Items().first());
     QVERIFY(exam);

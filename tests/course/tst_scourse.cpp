@@ -109,6 +109,7 @@ private slots:
     void mediaMenu();
     void deleteFileConfirmation_data();
     void deleteFileConfirmation();
+    void deleteFileConfirmationShowsNameAsText();
     void translatedMenu_data();
     void translatedMenu();
 
@@ -555,6 +556,35 @@ void TestSCourse::deleteFileConfirmation()
     QTRY_VERIFY(!OpenDialog());
     // The pane itself never deletes files; the main window does.
     QVERIFY(file.exists());
+}
+
+void TestSCourse::deleteFileConfirmationShowsNameAsText()
+{
+    // The name is the publisher's text; the dialog's message is rich text.
+    const QString name = QStringLiteral("<b>Bold</b> & <img src='x'>");
+    QJsonObject audio{{"_id", "000000000000000000000004"}, {"type", "aud"}, {"name", name}, {"stat", 1},
+                      {"cdn", QJsonArray{1}}, {"size", QJsonArray{800, 0}}};
+    QFile file(QDir(folder.path()).filePath("000000000000000000000004.nolt"));
+    QVERIFY(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray(10, 'x'));
+    file.close();
+    pane = new SCourse(nullptr);
+    pane->Load(QDir(folder.path()), {}, QJsonArray{audio}, QJsonObject{{"confs", 0}});
+    auto *row = qobject_cast<WMedia *>(pane->Items().at(0));
+    QVERIFY(row);
+    QMenu *menu = row->BuildMenu();
+    QVERIFY(Entry(menu, "Delete File"));
+    Entry(menu, "Delete File")->trigger();
+    delete menu;
+    WDialog *dialog = OpenDialog();
+    QVERIFY(dialog);
+    QString message;
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        if (label->text().contains(QLatin1String("Delete ")))
+            message = label->text();
+    delete dialog;
+    QVERIFY2(message.contains(name.toHtmlEscaped()), qPrintable(message));
+    QVERIFY2(!message.contains(QLatin1String("<b>")), qPrintable(message));
 }
 
 void TestSCourse::translatedMenu_data()

@@ -7,6 +7,7 @@
 #include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
 
+#include <QDesktopServices>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -83,6 +84,7 @@ private slots:
     void searchMatchesLowerCaseKeys_data();
     void searchMatchesLowerCaseKeys();
     void menuAddresses();
+    void downloadPageWithoutSegmentSaysSo();
     void changeStorageLocation();
     void deleteCourseKeepsFiles();
     void deleteFiles();
@@ -186,6 +188,37 @@ void TestCourseList::menuAddresses()
     const QString cid = QString(Id(101).toHex());
     QCOMPARE(tile->SupportPageUrl(), "https://help.example/en/" + lid + "/" + cid);
     QCOMPARE(tile->DownloadPageUrl(), "https://help.example/en/" + lid + "/00112233445566778899aabbccddeeff/#" + cid);
+}
+
+// Stands in for the desktop's browser and keeps the addresses it was asked to open.
+class UrlCatcher : public QObject {
+    Q_OBJECT
+public:
+    QList<QUrl> urls;
+public slots:
+    void Open(const QUrl &url) { urls << url; }
+};
+
+void TestCourseList::downloadPageWithoutSegmentSaysSo()
+{
+    // The service never answered for this package: no access segment is known.
+    AddCourse(2, "B", "", 1, "/tmp/none", false);
+    QSqlQuery q;
+    q.prepare("INSERT INTO packages (lid, info) VALUES (?, '{}')");
+    q.addBindValue(Id(2));
+    QVERIFY(q.exec());
+    SCourses list(nullptr);
+    QVERIFY(list.Reload());
+    WCourse *tile = Tiles(list).first();
+    QVERIFY(tile->DownloadPageUrl().isEmpty());
+    UrlCatcher browser;
+    QDesktopServices::setUrlHandler("https", &browser, "Open");
+    tile->OpenDownloadPage();
+    QDesktopServices::unsetUrlHandler("https");
+    QVERIFY(browser.urls.isEmpty());
+    QCOMPARE(testdialogs::Open().size(), 1);
+    QCOMPARE(testdialogs::Text(testdialogs::Open().first()), "<div>" + WCourse::tr("No Access.") + "</div>");
+    testdialogs::CloseAll();
 }
 
 void TestCourseList::changeStorageLocation()

@@ -11,6 +11,7 @@
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
+#include <QAccessible>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
@@ -107,6 +108,7 @@ private slots:
     void playbackOfDownloadingItemWaitsForWorker_data();
     void playbackOfDownloadingItemWaitsForWorker();
     void rowNameElidedWithFullTooltip();
+    void rowNameElidedAgainstDrawnFont();
     void rowErrorTooltips();
     void rowsLoadInTableOrder();
 
@@ -613,7 +615,8 @@ void TestSDownloads::scheduleOffStopsAndKeepsPartial()
 
 void TestSDownloads::courseGoneIsTakenOffAndSaid()
 {
-    InsertEntry(kMid1, "Orphan", QByteArray::fromHex("ffffffffffffffffffffffff"));
+    // The name is the publisher's text and is shown as it is written.
+    InsertEntry(kMid1, "<b>Orphan</b>", QByteArray::fromHex("ffffffffffffffffffffffff"));
     InsertEntry(kMid2, "Kept");
     MakePane();
     QPointer<WDownload> orphan = pane->Rows().at(0);
@@ -625,8 +628,9 @@ void TestSDownloads::courseGoneIsTakenOffAndSaid()
     QVERIFY(orphan);
     QVERIFY(!orphan->isHidden());
     QVERIFY(orphan->Notice());
-    QVERIFY(orphan->Notice()->text().contains("Orphan"));
     QVERIFY(orphan->Notice()->text().contains("no longer in the library"));
+    const QString shown = QAccessible::queryAccessibleInterface(orphan->Notice())->text(QAccessible::Name);
+    QVERIFY2(shown.contains("<b>Orphan</b>"), qPrintable(shown));
     orphan->DeleteButton()->click();
     QVERIFY(orphan->isHidden());
 }
@@ -685,6 +689,25 @@ void TestSDownloads::rowNameElidedWithFullTooltip()
     QVERIFY(row->PercentLabel()->text().isEmpty());
     QVERIFY(!row->Spinner());
     QVERIFY(!row->ErrorIcon());
+}
+
+void TestSDownloads::rowNameElidedAgainstDrawnFont()
+{
+    // The application's style sheet gives labels their font only once they are polished.
+    const QString oldSheet = qApp->styleSheet();
+    qApp->setStyleSheet(QStringLiteral("QLabel { font-size: 26px }"));
+    MakePane();
+    pane->AddDownload(kLid, kCid, kMid1, 0, kPayload, QString("A very long lecture title ").repeated(6));
+    pane->resize(350, 400);
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane.get()));
+    QLabel *name = pane->Rows().at(0)->NameLabel();
+    const int drawn = name->fontMetrics().horizontalAdvance(name->text());
+    const bool elided = name->text().endsWith(QChar(0x2026));
+    pane.reset();
+    qApp->setStyleSheet(oldSheet);
+    QVERIFY(elided);
+    QVERIFY2(drawn <= WDownload::kNameWidth, qPrintable(QString::number(drawn)));
 }
 
 void TestSDownloads::rowErrorTooltips()

@@ -6,6 +6,7 @@
 #include "app/win.h"
 #include "course/scourse.h"
 #include "course/scourses.h"
+#include "course/wcourse.h"
 #include "course/wmedia.h"
 #include "course/wside.h"
 #include "download/sdownloader.h"
@@ -14,6 +15,7 @@
 #include "player/decoder.h"
 #include "player/downloader.h"
 #include "store/settings.h"
+#include "tests/common/dialogs.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/serviceprocess.h"
@@ -28,6 +30,7 @@
 #include <QSqlQuery>
 #include <QtTest>
 #include <memory>
+#include <unistd.h>
 
 namespace {
 
@@ -35,6 +38,19 @@ const QByteArray kLid = QByteArray::fromHex("a1a1a1a1a1a1a1a1a1a1a1a1");
 const QByteArray kCid = QByteArray::fromHex("b2b2b2b2b2b2b2b2b2b2b2b2");
 const QString kVideo = "0123456789abcdef01234567";
 constexpr qint64 kStalledAt = 5000;
+
+// Whether this process still holds a descriptor on the file that was at path before it was deleted.
+bool HeldAfterDeletion(const QString &path)
+{
+    const QDir fds(QStringLiteral("/proc/self/fd"));
+    for (const QString &fd : fds.entryList(QDir::NoDotAndDotDot | QDir::System | QDir::Files | QDir::Dirs)) {
+        char target[4096];
+        const ssize_t n = readlink(qPrintable(fds.filePath(fd)), target, sizeof target - 1);
+        if (n > 0 && QString::fromLocal8Bit(target, int(n)) == path + QStringLiteral(" (deleted)"))
+            return true;
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -49,6 +65,8 @@ private slots:
     void playbackTakesTheFileAndGivesItBack_data();
     void playbackTakesTheFileAndGivesItBack();
     void downloadedItemPlaysFromDisk();
+    void deletingTheFileBeingDownloaded_data();
+    void deletingTheFileBeingDownloaded();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -143,6 +161,7 @@ void TestWinDownloads::init()
 
 void TestWinDownloads::cleanup()
 {
+    testdialogs::CloseAll();
     win.reset();
     service.reset();
     host.reset();
@@ -254,6 +273,70 @@ void TestWinDownloads::downloadedItemPlaysFromDisk()
     QTRY_VERIFY_WITH_TIMEOUT(ended(), 60000);
     QCOMPARE(failed.count(), 0);
     QCOMPARE(host->Requests().size(), 1);
+}
+
+void TestWinDownloads::deletingTheFileBeingDownloaded_data()
+{
+    QTest::addColumn<bool>("wholeCourse");
+    QTest::addColumn<bool>("userPaused");
+    QTest::newRow("item menu: Delete File") << false << false;
+    QTest::newRow("course menu: Delete Files") << true << false;
+    QTest::newRow("item menu, queue paused by the user") << false << true;
+}
+
+void TestWinDownloads::deletingTheFileBeingDownloaded()
+{
+    QFETCH(bool, wholeCourse);
+    QFETCH(bool, userPaused);
+    host->SetScript({FaultHost::Answer::StallAfter(kStalledAt)});
+    OpenCourse();
+    Downloads()->SetSchedule(0, 24);
+    win->AddDownload(Media(), 0);
+    QVERIFY(Downloads()->Worker()->Busy());
+    QTRY_COMPARE(QFileInfo(MediaPath()).size(), kStalledAt);
+    // Keep the worker's loop busy for a while: only a deletion that waits finds the file closed.
+    QMetaObject::invokeMethod(Downloads()->Worker(), [] { QThread::msleep(400); }, Qt::QueuedConnection);
+
+    if (wholeCourse) {
+        win->CloseCourse(0);
+        WCourse *tile = win->Side()->Courses()->findChild<WCourse *>();
+        QVERIFY(tile);
+        tile->AskDeleteFiles();
+        QCOMPARE(testdialogs::Open().size(), 1);
+        QPushButton *confirm = testdialogs::Button(testdialogs::Open().first(), WCourse::tr("Delete Files"));
+        QVERIFY(confirm);
+        if (userPaused)
+            Downloads()->SetPaused(true);
+        confirm->click();
+        QVERIFY(!QDir(CourseFolder()).exists());
+    } else {
+        if (userPaused) {
+            Downloads()->PauseButton()->click();
+        }
+        win->DeleteItemFiles(Media());
+    }
+    // The worker let go of the file before it was deleted, and nothing writes into it any more.
+    QVERIFY(!QFile::exists(MediaPath()));
+    QVERIFY(!HeldAfterDeletion(MediaPath()));
+    QCOMPARE(Column("SELECT COUNT(*) FROM downloads").toInt(), 1);
+    QCOMPARE(Downloads()->Rows().size(), 1);
+    QCOMPARE(Downloads()->Paused(), userPaused);
+    if (userPaused)
+        return;
+
+    if (wholeCourse) {
+        // The folder is gone with the files: the entry says it cannot open its file, and stays listed.
+        QTRY_COMPARE(Downloads()->Rows().at(0)->Error(), 2);
+        QCOMPARE(host->Requests().size(), 1);
+        return;
+    }
+    // The queue goes on: the entry starts over from the first byte.
+    QTRY_COMPARE(host->Requests().size(), 2);
+    QCOMPARE(host->Requests().at(1).Value("bytes"), qint64(0));
+    QTRY_VERIFY(Downloads()->Rows().isEmpty());
+    QFile file(MediaPath());
+    QVERIFY(file.open(QIODevice::ReadOnly));
+    QCOMPARE(file.readAll(), source);
 }
 
 QTEST_MAIN(TestWinDownloads)

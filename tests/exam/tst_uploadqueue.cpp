@@ -1,5 +1,6 @@
 #include "app/service.h"
 #include "exam/uploadqueue.h"
+#include "tests/common/faulthost.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
 
@@ -45,6 +46,9 @@ private slots:
     void acceptedReportIsDeleted();
     void refusedReportStays();
     void reportTheStoreRefusesIsStillSentAndNotLost();
+    void onlyTwoHundredsAccept_data();
+    void onlyTwoHundredsAccept();
+    void installationIdOncePerRunWithoutStore();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -178,6 +182,47 @@ void TestUploadQueue::reportTheStoreRefusesIsStillSentAndNotLost()
     QCOMPARE(restartReplied.at(0).at(1).toBool(), true);
     QCOMPARE(StoredRows(), 0);
     QCOMPARE(service->rows("SELECT id FROM reports").size(), 1);
+}
+
+void TestUploadQueue::onlyTwoHundredsAccept_data()
+{
+    QTest::addColumn<int>("status");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("200") << 200 << true;
+    QTest::newRow("202") << 202 << true;
+    QTest::newRow("301 moved") << 301 << false;
+    QTest::newRow("302 found") << 302 << false;
+    QTest::newRow("307 redirect") << 307 << false;
+    QTest::newRow("500") << 500 << false;
+}
+
+void TestUploadQueue::onlyTwoHundredsAccept()
+{
+    QFETCH(int, status);
+    QFETCH(bool, accepted);
+    FaultHost host;  // answers whatever the test says, whatever was asked
+    QVERIFY(host.Listen());
+    host.SetScript({FaultHost::Answer::Code(status)});
+    qputenv("LUMORA_SERVICE", QStringLiteral("http://127.0.0.1:%1/").arg(host.Port()).toUtf8());
+    UploadQueue queue(network.get(), nullptr);
+    QSignalSpy replied(&queue, &UploadQueue::Replied);
+    queue.Upload(-1, ViewingPayload({{0, 4}}), false, kLid, kCid);
+    QTRY_COMPARE(replied.count(), 1);
+    QCOMPARE(host.Requests().size(), 1);
+    QCOMPARE(replied.at(0).at(1).toBool(), accepted);
+    QCOMPARE(StoredRows(), accepted ? 0 : 1);
+}
+
+void TestUploadQueue::installationIdOncePerRunWithoutStore()
+{
+    // The store can neither give nor keep the identifier: the run still uses one and the same.
+    QVERIFY(QSqlQuery().exec("ALTER TABLE configs RENAME TO configs_gone"));
+    const QByteArray first = Service::InstallationId();
+    QCOMPARE(first.size(), 16);
+    QCOMPARE(Service::InstallationId(), first);
+    QCOMPARE(Service::ClientBlock().mid(1, 16), first);
+    QCOMPARE(UploadQueue::Body(-1, kLid, kCid, kMid).mid(3, 16), first);
+    QVERIFY(QSqlQuery().exec("ALTER TABLE configs_gone RENAME TO configs"));
 }
 
 QTEST_MAIN(TestUploadQueue)

@@ -95,7 +95,7 @@ private slots:
     void optionsShuffleButKeepTheirIndex();
     void reopeningClearsAnswersOtherExamRebuilds();
     void questionPicturesOnlyFromDataFolder();
-    void pageHiddenMidExamStopsWithoutReport();
+    void leavingMidExamStopsWithoutReport();
     void retakeTimerRunsByItself();
     void chosenOptionLooksChosen();
 
@@ -533,7 +533,7 @@ void TestMExam::questionPicturesOnlyFromDataFolder()
     QVERIFY(refused.Text()->text().startsWith(QString("<div>") + QChar(0x200F) + "2. "));
 }
 
-void TestMExam::pageHiddenMidExamStopsWithoutReport()
+void TestMExam::leavingMidExamStopsWithoutReport()
 {
     Rules rules;
     rules.time = 5;
@@ -544,7 +544,13 @@ void TestMExam::pageHiddenMidExamStopsWithoutReport()
     QSignalSpy results(page, &MExam::Result);
     Press(page->StartButton());
     QVERIFY(exam->running);
+    // Hidden for a moment (a native window re-created, another page in front): the exam goes on.
     page->hide();
+    QVERIFY(exam->running);
+    QVERIFY(page->ExamTimer()->isActive());
+    page->show();
+    // Left for good: stopped, unscored, unreported.
+    page->Leave();
     QVERIFY(!exam->running);
     QVERIFY(!page->ExamTimer()->isActive());
     QCOMPARE(results.size(), 0);

@@ -83,6 +83,8 @@ private slots:
     void serviceAcceptsRequestAndAnswerIsStored();
     void answerWithoutDocumentKeepsRow();
     void brokenAnswerChangesNothing();
+    void answerWithoutSegmentKeepsStoredOne_data();
+    void answerWithoutSegmentKeepsStoredOne();
     void pictureNamesStayInside_data();
     void pictureNamesStayInside();
 
@@ -192,6 +194,40 @@ void TestRefresh::brokenAnswerChangesNothing()
     QVERIFY(reread.account.isEmpty());
     QVERIFY(!Refresh::Load(kLid, QByteArray(12, 'x'), &reread, &error));
     QCOMPARE(error.type(), QSqlError::NoError);
+}
+
+void TestRefresh::answerWithoutSegmentKeepsStoredOne_data()
+{
+    QTest::addColumn<QByteArray>("answer");
+    QTest::addColumn<QString>("segment");
+    const QString kept = QStringLiteral("0123456789abcdef0123456789abcdef");
+    QTest::newRow("no seg") << QByteArray(R"({"lcn":{"data":{},"info":{"name":"P"}}})") << kept;
+    QTest::newRow("empty seg") << QByteArray(R"({"lcn":{"data":{},"info":{"seg":""}}})") << kept;
+    QTest::newRow("malformed seg") << QByteArray(R"({"lcn":{"data":{},"info":{"seg":"../x"}}})") << kept;
+    QTest::newRow("new seg") << QByteArray(R"({"lcn":{"data":{},"info":{"seg":"ffffffffffffffffffffffffffffffff"}}})")
+                             << QStringLiteral("ffffffffffffffffffffffffffffffff");
+}
+
+void TestRefresh::answerWithoutSegmentKeepsStoredOne()
+{
+    QFETCH(QByteArray, answer);
+    QFETCH(QString, segment);
+    InsertCourseRow(7);
+    QSqlQuery q;
+    q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
+    q.addBindValue(kLid);
+    q.addBindValue(R"({"seg":"0123456789abcdef0123456789abcdef"})");
+    QVERIFY(q.exec());
+    Refresh::Course course;
+    QSqlError error;
+    QVERIFY(Refresh::Load(kLid, kCid, &course, &error));
+    Refresh::ApplyAnswer(kLid, kCid, answer, &course);
+    QCOMPARE(Refresh::AccessSegment(course.package), segment);
+    Refresh::Course reread;
+    QVERIFY(Refresh::Load(kLid, kCid, &reread, &error));
+    QCOMPARE(Refresh::AccessSegment(reread.package), segment);
+    // The path the hosts are asked for always has a segment in it.
+    QVERIFY(!Refresh::DeliveryPath(kLid, kCid, Refresh::AccessSegment(reread.package)).contains("//"));
 }
 
 void TestRefresh::pictureNamesStayInside_data()

@@ -1,7 +1,8 @@
-// The program killed outright (SIGKILL) while a scheduled download writes, or while viewing reports are
-// being stored: on the next start the store opens, the queue entry is still there and the partial file
-// resumes from the byte where it stopped, byte-identical; the stored reports are all there, intact, and
-// reach the course service. The killed program is this test's own executable started as a child in a
+// The program killed outright (SIGKILL) while a scheduled download writes, while viewing reports are
+// being stored, or while a lecture plays: on the next start the store opens, the queue entry is still
+// there and the partial file resumes from the byte where it stopped, byte-identical; the stored reports
+// are all there, intact, and reach the course service; the lecture that was playing keeps its position
+// and the stretches watched up to the last few seconds. The killed program is this test's own executable started as a child in a
 // role, running the real queue or report store on the real store file.
 #include "app/brand.h"
 #include "app/win.h"
@@ -110,6 +111,7 @@ int RunDownloadRole()
 const QByteArray kVideo = QByteArray::fromHex("5a5a5a5a5a5a5a5a5a5a5a01");
 constexpr int kLectureSeconds = 60;
 constexpr int kFirstWatch = 7;  // seconds watched before the item is closed and its report stored
+constexpr int kSecondWatch = 14;  // seconds played after reopening before the kill
 
 // A course folder for the reference service: one video item whose file the delivery host holds.
 bool WriteServiceCourse(const QString &folder, qint64 containerSize)
@@ -387,14 +389,15 @@ void TestCrashRestart::killedWhilePlaying()
             else if (line.startsWith("playing "))
                 playingAt = line.mid(8).toInt();
         }
-        // Playing again, two seconds past where it was closed.
-        return (closedAt >= 0 && playingAt >= closedAt + 2) || child.state() != QProcess::Running;
+        // Playing again, well past where it was closed.
+        return (closedAt >= 0 && playingAt >= closedAt + kSecondWatch) || child.state() != QProcess::Running;
     };
     QTRY_VERIFY_WITH_TIMEOUT(listen(), 60000);
     QVERIFY2(child.state() == QProcess::Running, said.constData());
     child.kill();  // SIGKILL while the lecture plays and its file arrives
     QVERIFY(child.waitForFinished(10000));
     QCOMPARE(child.exitStatus(), QProcess::CrashExit);
+    listen();  // what it said before it died
     refusing.stop();
 
     const QByteArray kept = FileBytes(path);
@@ -417,10 +420,9 @@ void TestCrashRestart::killedWhilePlaying()
     qToBigEndian<quint16>(0, stretch);
     qToBigEndian<quint16>(quint16(qRound(closedAt / 5.0)), stretch + 2);
     payload.append(stretch, 4);
-    QSqlQuery queued(QStringLiteral("SELECT body FROM uploads"));
+    QSqlQuery queued(QStringLiteral("SELECT body FROM uploads ORDER BY id"));
     QVERIFY(queued.next());
     QVERIFY(queued.value(0).toByteArray() == UploadQueue::Body(-1, kLid, kCid, payload));
-    QVERIFY(!queued.next());
     queued.finish();
 
     // The program starts again: the queued report reaches the service, and the lecture opened again
@@ -432,9 +434,12 @@ void TestCrashRestart::killedWhilePlaying()
     host.SetFallback(FaultHost::Answer::Ok());
     gSettings->pratea = true;
     gSettings->vgpu = false;
+    int resumedAt = -1;
     {
         Win win;
+        // Both reports go out: the first watch's, and the one the killed run left while it played.
         QTRY_COMPARE_WITH_TIMEOUT(Column(QStringLiteral("SELECT COUNT(*) FROM uploads")).toInt(), 0, 30000);
+        resumedAt = Column(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=0"), {kVideo}).toInt();
         win.Course(kLid, kCid, false);
         QTRY_VERIFY_WITH_TIMEOUT(win.CourseOpen() && win.Side()->isEnabled(), 30000);
         WMedia *media = FindVideo(win);
@@ -448,13 +453,25 @@ void TestCrashRestart::killedWhilePlaying()
     qunsetenv("LUMORA_SERVICE");
     qunsetenv("LUMORA_DELIVERY");
     QVERIFY(FileBytes(path) == content);
-    const auto received = service.rows(QStringLiteral("SELECT item, stretches FROM reports WHERE type = 110"));
-    QCOMPARE(received.size(), 1);
-    QCOMPARE(received.first().value("item").toString(), QString::fromLatin1(kVideo.toHex()));
-    QCOMPARE(received.first().value("stretches").toString(), QStringLiteral("0-%1").arg(qRound(closedAt / 5.0)));
-    std::printf("crash-restart: killed while playing at second %d with %lld of %lld bytes; the queued report "
-                "reached the service, the file resumed byte-identical\n",
-                playingAt, qint64(kept.size()), qint64(content.size()));
+    // The position the killed run reached, to within the last few seconds, is where the lecture goes on.
+    QVERIFY2(resumedAt >= playingAt - 6 && resumedAt <= playingAt + 1,
+             qPrintable(QStringLiteral("kept %1, last said %2").arg(resumedAt).arg(playingAt)));
+    const auto received =
+        service.rows(QStringLiteral("SELECT item, stretches FROM reports WHERE type = 110 ORDER BY id"));
+    QCOMPARE(received.size(), 2);
+    QCOMPARE(received.at(0).value("item").toString(), QString::fromLatin1(kVideo.toHex()));
+    QCOMPARE(received.at(0).value("stretches").toString(), QStringLiteral("0-%1").arg(qRound(closedAt / 5.0)));
+    QCOMPARE(received.at(1).value("item").toString(), QString::fromLatin1(kVideo.toHex()));
+    // Reopened where it was closed, played on until the kill: kept up to the last few seconds.
+    const QStringList played = received.at(1).value("stretches").toString().split(QLatin1Char('-'));
+    QCOMPARE(played.size(), 2);
+    QVERIFY2(qAbs(played.at(0).toInt() * 5 - closedAt) <= 3, qPrintable(received.at(1).value("stretches").toString()));
+    QCOMPARE(played.at(1).toInt(), qRound(resumedAt / 5.0));
+    std::printf("crash-restart: killed while playing at second %d with %lld of %lld bytes; stretches kept up to "
+                "second %d (reports %s and %s reached the service), position kept, the file resumed byte-identical\n",
+                playingAt, qint64(kept.size()), qint64(content.size()), resumedAt,
+                qPrintable(received.at(0).value("stretches").toString()),
+                qPrintable(received.at(1).value("stretches").toString()));
 }
 
 int main(int argc, char **argv)

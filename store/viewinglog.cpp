@@ -1,0 +1,93 @@
+#include "store/viewinglog.h"
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QVariant>
+#include <QVector>
+
+namespace ViewingLog {
+
+namespace {
+
+// Runs steps inside one transaction; rolls back when any step fails.
+template <typename Steps>
+bool InTransaction(Steps steps)
+{
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (!db.isOpen() || !db.transaction())
+        return false;
+    if (!steps()) {
+        db.rollback();
+        return false;
+    }
+    return db.commit() || (db.rollback(), false);
+}
+
+bool Replace(const QByteArray &mid, int key, const QVariant &num, const QVariant &buf)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num, buf) VALUES (?, ?, ?, ?)"));
+    q.addBindValue(mid);
+    q.addBindValue(key);
+    q.addBindValue(num);
+    q.addBindValue(buf);
+    return q.exec();
+}
+
+bool Remove(const QByteArray &mid)
+{
+    QSqlQuery q;
+    q.prepare(QStringLiteral("DELETE FROM metas WHERE id = ? AND key = ?"));
+    q.addBindValue(mid);
+    q.addBindValue(kPendingReportKey);
+    return q.exec();
+}
+
+}  // namespace
+
+bool Keep(const QByteArray &mid, int position, const QByteArray &body)
+{
+    return InTransaction([&] {
+        if (!Replace(mid, kPositionKey, position, QVariant()))
+            return false;
+        return body.isEmpty() ? Remove(mid) : Replace(mid, kPendingReportKey, position, body);
+    });
+}
+
+void Forget(const QByteArray &mid)
+{
+    Remove(mid);
+}
+
+int Recover()
+{
+    QVector<QPair<QByteArray, QByteArray>> pending;
+    {
+        QSqlQuery q;
+        q.prepare(QStringLiteral("SELECT id, buf FROM metas WHERE key = ?"));
+        q.addBindValue(kPendingReportKey);
+        if (!q.exec())
+            return 0;
+        while (q.next())
+            pending.append({q.value(0).toByteArray(), q.value(1).toByteArray()});
+    }
+    int moved = 0;
+    for (const auto &entry : pending) {
+        const QByteArray &mid = entry.first;
+        const QByteArray &body = entry.second;
+        const bool ok = InTransaction([&] {
+            if (!body.isEmpty()) {
+                QSqlQuery insert;
+                insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
+                insert.addBindValue(body);
+                if (!insert.exec())
+                    return false;
+            }
+            return Remove(mid);
+        });
+        moved += ok && !body.isEmpty();
+    }
+    return moved;
+}
+
+}  // namespace ViewingLog
