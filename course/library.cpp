@@ -6,17 +6,28 @@
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QStandardPaths>
 #include <QTemporaryFile>
 #include <QVariant>
 
 namespace Library {
 
+QString CleanLink(const QString &text)
+{
+    QString clean;
+    clean.reserve(text.size());
+    for (const QChar c : text) {
+        // Format characters: zero-width spaces, direction marks and embeddings, the byte-order mark.
+        if (!c.isSpace() && c.category() != QChar::Other_Format)
+            clean += c;
+    }
+    return clean;
+}
+
 bool ParseLink(const QString &text, Link *link)
 {
     static const QRegularExpression form(
         QStringLiteral("^lumora://course/([0-9a-fA-F]{24})/([0-9a-fA-F]{24})/?$"));
-    const QRegularExpressionMatch match = form.match(text.trimmed());
+    const QRegularExpressionMatch match = form.match(CleanLink(text));
     if (!match.hasMatch())
         return false;
     link->lid = QByteArray::fromHex(match.captured(1).toLatin1());
@@ -24,12 +35,14 @@ bool ParseLink(const QString &text, Link *link)
     return true;
 }
 
+QString CoursesFolder()
+{
+    return QDir::home().filePath(QStringLiteral("Courses"));
+}
+
 QString DefaultFolder(const QByteArray &cid)
 {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::MoviesLocation);
-    if (base.isEmpty() || !QDir(base).exists())
-        base = QDir::homePath();
-    return QDir(base).filePath(QStringLiteral("Lumora/") + QString::fromLatin1(cid.toHex()));
+    return QDir(CoursesFolder()).filePath(QString::fromLatin1(cid.toHex()));
 }
 
 namespace {

@@ -11,11 +11,16 @@ struct Link {
     QByteArray cid;
 };
 
-// False for anything but a well-formed course link (upper-case hex is accepted).
+// The link without the white space and invisible direction marks that copying from a mail, a chat or a
+// right-to-left page adds around it or into it; a link never holds any of them.
+QString CleanLink(const QString &text);
+
+// False for anything but a well-formed course link (upper-case hex is accepted); the text is cleaned first.
 bool ParseLink(const QString &text, Link *link);
 
-// Where a new course's files go unless the user picks a folder: Videos/Lumora/<cid> or, without a
-// Videos folder, the home folder's Lumora/<cid>.
+// The folder that holds one sub-folder per course unless the user picks another: "Courses" in the home folder.
+QString CoursesFolder();
+// Where a new course's files go unless the user picks a folder: <CoursesFolder>/<cid>.
 QString DefaultFolder(const QByteArray &cid);
 
 enum class Result { Added, BadLink, FolderUnusable, AlreadyPresent, StoreFailed };

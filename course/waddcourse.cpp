@@ -1,9 +1,13 @@
 #include "course/waddcourse.h"
 
 #include "course/library.h"
-#include "settings/efolder.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -18,15 +22,28 @@ WAddCourse::WAddCourse(QWidget *parent) : WDialog(parent)
     auto *linkLabel = new QLabel(tr("Course Link"), body);
     link = new QLineEdit(body);
     link->setPlaceholderText(QStringLiteral("lumora://course/…"));
+    // Links and paths read left to right in every interface language.
+    link->setLayoutDirection(Qt::LeftToRight);
     auto *folderLabel = new QLabel(tr("Storage Folder"), body);
-    folder = new EFolder(body);
+    auto *folderRow = new QWidget(body);
+    auto *folderLayout = new QHBoxLayout(folderRow);
+    folderLayout->setContentsMargins(0, 0, 0, 0);
+    folderLayout->setSpacing(8);
+    folder = new QLineEdit(folderRow);
+    folder->setLayoutDirection(Qt::LeftToRight);
+    folder->setPlaceholderText(QDir::toNativeSeparators(Library::CoursesFolder()) + QStringLiteral("/…"));
+    choose = new QPushButton(tr("Choose…"), folderRow);
+    choose->setObjectName(QStringLiteral("choose"));
+    choose->setCursor(Qt::PointingHandCursor);
+    folderLayout->addWidget(folder, 1);
+    folderLayout->addWidget(choose);
     error = new QLabel(body);
     error->setObjectName(QStringLiteral("error"));
     error->setWordWrap(true);
+    error->setTextFormat(Qt::PlainText);
     error->hide();
     for (QWidget *w : {static_cast<QWidget *>(linkLabel), static_cast<QWidget *>(link),
-                       static_cast<QWidget *>(folderLabel), static_cast<QWidget *>(folder),
-                       static_cast<QWidget *>(error)})
+                       static_cast<QWidget *>(folderLabel), folderRow, static_cast<QWidget *>(error)})
         layout->addWidget(w);
     SetBody(body);
     setMinimumWidth(460);
@@ -36,25 +53,79 @@ WAddCourse::WAddCourse(QWidget *parent) : WDialog(parent)
     add = AddButton(tr("Add Course"));
     add->disconnect(this);
     connect(add, &QPushButton::clicked, this, &WAddCourse::Submit);
+    connect(choose, &QPushButton::clicked, this, &WAddCourse::ChooseFolder);
+    connect(link, &QLineEdit::textEdited, this, &WAddCourse::CleanPastedLink);
     connect(link, &QLineEdit::textChanged, this, &WAddCourse::SuggestFolder);
     connect(folder, &QLineEdit::textEdited, this, [this] { folderEdited = true; });
     connect(link, &QLineEdit::returnPressed, this, &WAddCourse::Submit);
+}
+
+void WAddCourse::CleanPastedLink()
+{
+    const QString text = link->text();
+    const QString clean = Library::CleanLink(text);
+    if (clean == text)
+        return;
+    // Keep the cursor after the same characters it followed before the cleaning.
+    const int cursor = Library::CleanLink(text.left(link->cursorPosition())).size();
+    link->setText(clean);
+    link->setCursorPosition(cursor);
 }
 
 void WAddCourse::SuggestFolder()
 {
     Library::Link parsed;
     if (!folderEdited && Library::ParseLink(link->text(), &parsed))
-        folder->setText(Library::DefaultFolder(parsed.cid));
+        folder->setText(QDir::toNativeSeparators(Library::DefaultFolder(parsed.cid)));
+}
+
+void WAddCourse::ChooseFolder()
+{
+    // The chooser cannot start in a folder that is not there yet (the proposal usually is not).
+    QString startPath = QDir::fromNativeSeparators(folder->text().trimmed());
+    if (startPath.isEmpty() || QDir::isRelativePath(startPath))
+        startPath = Library::CoursesFolder();
+    while (!QDir(startPath).exists()) {
+        const QString parent = QFileInfo(startPath).path();
+        if (parent == startPath)
+            break;
+        startPath = parent;
+    }
+    if (!QDir(startPath).exists())
+        startPath = QDir::homePath();
+    const QString picked = QFileDialog::getExistingDirectory(this, tr("Choose Storage Folder"), startPath,
+                                                             QFileDialog::ShowDirsOnly);
+    if (picked.isEmpty())
+        return;  // cancelled: the field keeps what it had
+    folder->setText(QDir::toNativeSeparators(picked));
+    folderEdited = true;
+}
+
+void WAddCourse::ShowError(const QString &text)
+{
+    error->setText(text);
+    error->show();
+    FitHeight();
+}
+
+void WAddCourse::FitHeight()
+{
+    // A top-level window does not grow for a wrapped label by itself: ask the layout for the height that
+    // shows every line at the present width.
+    QLayout *frame = QWidget::layout();
+    frame->activate();
+    const int needed = frame->totalHeightForWidth(width());
+    if (needed > height())
+        resize(width(), needed);
 }
 
 void WAddCourse::Submit()
 {
     Library::Link added;
-    const Library::Result result = Library::AddCourse(link->text(), folder->text(), &added);
+    const QString path = QDir::fromNativeSeparators(folder->text().trimmed());
+    const Library::Result result = Library::AddCourse(link->text(), path, &added);
     if (result != Library::Result::Added) {
-        error->setText(Library::Message(result));
-        error->show();
+        ShowError(Library::Message(result));
         return;
     }
     deleteLater();

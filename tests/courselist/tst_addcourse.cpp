@@ -7,11 +7,15 @@
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
 
+#include <QClipboard>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
+#include <QTranslator>
 #include <QtTest>
+#include <functional>
 #include <memory>
 
 namespace {
@@ -22,6 +26,28 @@ int Count(const QString &table)
 {
     QSqlQuery q("SELECT COUNT(*) FROM " + table);
     return q.next() ? q.value(0).toInt() : -1;
+}
+
+// Waits for the folder chooser that the dialog opens and hands it to act, which accepts or rejects it.
+void OnChooser(std::function<void(QFileDialog *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *chooser = qobject_cast<QFileDialog *>(w); chooser && chooser->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(chooser);
+                return;
+            }
+    });
+    poll->start(20);
+}
+
+// Whether the whole of widget is on the screen: inside its window and not clipped by any parent.
+bool WhollyVisible(QWidget *widget)
+{
+    return widget->isVisible() && widget->visibleRegion() == QRegion(widget->rect());
 }
 
 }  // namespace
@@ -46,6 +72,13 @@ private slots:
     void addStoresRowsOnce();
     void unusableFolderIsRefused();
     void dialogStaysOpenUntilInputIsUsable();
+    void proposedFolderIsUnderHomeCourses();
+    void longErrorIsShownWhole_data();
+    void longErrorIsShownWhole();
+    void chooseSetsTheFolder();
+    void cancelledChooserKeepsTheFolder();
+    void pastedLinkIsCleaned_data();
+    void pastedLinkIsCleaned();
     void emptyLibraryOffersAddCourse();
 
 private:
@@ -58,6 +91,10 @@ void TestAddCourse::links_data()
     QTest::addColumn<bool>("valid");
     QTest::newRow("link") << kLink << true;
     QTest::newRow("trailing slash and spaces") << " " + kLink + "/ " << true;
+    QTest::newRow("line breaks around and inside") << "\r\n" + kLink.left(30) + "\n" + kLink.mid(30) + "\n" << true;
+    QTest::newRow("direction marks and zero-width space") << QString("\u200F") + kLink.left(20) + QString("\u200B") +
+                                                                 kLink.mid(20) + QString("\u202C\uFEFF")
+                                                          << true;
     QTest::newRow("upper case hex") << kLink.toUpper().replace("LUMORA://COURSE", "lumora://course") << true;
     QTest::newRow("short id") << "lumora://course/0123/89abcdef0123456789abcdef" << false;
     QTest::newRow("other scheme") << "https://course/0123456789abcdef01234567/89abcdef0123456789abcdef" << false;
@@ -127,13 +164,166 @@ void TestAddCourse::dialogStaysOpenUntilInputIsUsable()
     QCOMPARE(dialog->ErrorLabel()->text(), Library::Message(Library::Result::BadLink));
 
     dialog->LinkField()->setText(kLink);
-    QVERIFY(dialog->FolderField()->text().endsWith("Lumora/89abcdef0123456789abcdef"));  // suggested
+    QCOMPARE(dialog->FolderField()->text(), QDir::home().filePath("Courses/89abcdef0123456789abcdef"));  // suggested
     dialog->FolderField()->setText(parent.path() + "/c");
     QTest::mouseClick(dialog->AddCourseButton(), Qt::LeftButton);
     QCOMPARE(added.count(), 1);
     QCOMPARE(added.at(0).at(1).toByteArray(), QByteArray::fromHex("89abcdef0123456789abcdef"));
     QTRY_VERIFY(guard.isNull());
     QCOMPARE(Count("courses"), 1);
+}
+
+void TestAddCourse::proposedFolderIsUnderHomeCourses()
+{
+    QCOMPARE(Library::DefaultFolder(QByteArray::fromHex("89abcdef0123456789abcdef")),
+             QDir::home().filePath("Courses/89abcdef0123456789abcdef"));
+    WAddCourse dialog;
+    dialog.show();
+    // Before a link is there the field hints at the same place.
+    QVERIFY(dialog.FolderField()->text().isEmpty());
+    QVERIFY2(dialog.FolderField()->placeholderText().startsWith(QDir::home().filePath("Courses")),
+             qPrintable(dialog.FolderField()->placeholderText()));
+    // One folder per course: another course of the same package gets a folder of its own.
+    dialog.LinkField()->setText("lumora://course/0123456789abcdef01234567/000000000000000000000001");
+    QCOMPARE(dialog.FolderField()->text(), QDir::home().filePath("Courses/000000000000000000000001"));
+    dialog.LinkField()->setText(kLink);
+    QCOMPARE(dialog.FolderField()->text(), QDir::home().filePath("Courses/89abcdef0123456789abcdef"));
+}
+
+void TestAddCourse::longErrorIsShownWhole_data()
+{
+    QTest::addColumn<QString>("language");
+    QTest::addColumn<QString>("linkText");
+    QTest::addColumn<bool>("usableFolder");
+    QTest::newRow("English, bad link") << "English" << "lumora://course/bad" << true;
+    QTest::newRow("English, folder unusable") << "English" << kLink << false;
+    QTest::newRow("Farsi, bad link") << "Farsi" << "lumora://course/bad" << true;
+    QTest::newRow("Arabic, bad link") << "Arabic" << "lumora://course/bad" << true;
+    QTest::newRow("Kurdi, folder unusable") << "Kurdi" << kLink << false;
+}
+
+void TestAddCourse::longErrorIsShownWhole()
+{
+    QFETCH(QString, language);
+    QFETCH(QString, linkText);
+    QFETCH(bool, usableFolder);
+    // The messages are whole sentences only in a language: the bare keys are short.
+    QTranslator translator;
+    QVERIFY(translator.load(":/qm/" + language + ".qm"));
+    QCoreApplication::installTranslator(&translator);
+    auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+
+    QTemporaryDir parent;
+    QFile blocker(parent.path() + "/file");
+    QVERIFY(blocker.open(QIODevice::WriteOnly));
+    blocker.close();
+    WAddCourse dialog;
+    dialog.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+    const int width = dialog.width();
+    dialog.LinkField()->setText(linkText);
+    dialog.FolderField()->setText(usableFolder ? parent.path() + "/c" : parent.path() + "/file/c");
+    QTest::mouseClick(dialog.AddCourseButton(), Qt::LeftButton);
+    QApplication::processEvents();
+
+    QLabel *error = dialog.ErrorLabel();
+    // Long enough to need more than one line at the dialog's width.
+    QVERIFY(error->heightForWidth(error->width()) > error->fontMetrics().lineSpacing() * 3 / 2);
+    QVERIFY(error->height() >= error->heightForWidth(error->width()));
+    QVERIFY2(WhollyVisible(error), qPrintable(QString("label %1 px high, needs %2; dialog %3 px")
+                                                 .arg(error->height())
+                                                 .arg(error->heightForWidth(error->width()))
+                                                 .arg(dialog.height())));
+    // The dialog grew downwards; its buttons stay whole below the message.
+    QCOMPARE(dialog.width(), width);
+    QVERIFY(WhollyVisible(dialog.AddCourseButton()));
+    QVERIFY(dialog.AddCourseButton()->mapTo(&dialog, QPoint(0, 0)).y() >=
+            error->mapTo(&dialog, QPoint(0, error->height())).y());
+}
+
+void TestAddCourse::chooseSetsTheFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("start/picked"));
+    WAddCourse dialog;
+    dialog.show();
+    // The field names a folder that does not exist yet: the chooser starts at the nearest one that does.
+    dialog.FolderField()->setText(root.filePath("start/new/course"));
+    QString title;
+    QString shownFolder;
+    bool directoriesOnly = false;
+    OnChooser([&](QFileDialog *chooser) {
+        title = chooser->windowTitle();
+        shownFolder = chooser->directory().absolutePath();
+        directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
+                          chooser->fileMode() != QFileDialog::AnyFile && chooser->fileMode() != QFileDialog::ExistingFile &&
+                          chooser->fileMode() != QFileDialog::ExistingFiles;
+        // Going into the folder and accepting picks it, as the chooser's own "Choose" does.
+        chooser->setDirectory(root.filePath("start/picked"));
+        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->clear();
+        static_cast<QDialog *>(chooser)->accept();
+    });
+    QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
+    QCOMPARE(title, QString("Choose Storage Folder"));  // the key: no translation is installed here
+    QCOMPARE(shownFolder, root.filePath("start"));
+    QVERIFY(directoriesOnly);
+    QCOMPARE(dialog.FolderField()->text(), root.filePath("start/picked"));
+
+    // A chosen folder is the user's: a link typed afterwards does not replace it with the proposal.
+    dialog.LinkField()->setText(kLink);
+    QCOMPARE(dialog.FolderField()->text(), root.filePath("start/picked"));
+    QSignalSpy added(&dialog, &WAddCourse::Added);
+    QTest::mouseClick(dialog.AddCourseButton(), Qt::LeftButton);
+    QCOMPARE(added.count(), 1);
+    QSqlQuery q("SELECT path FROM courses");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), root.filePath("start/picked"));
+}
+
+void TestAddCourse::cancelledChooserKeepsTheFolder()
+{
+    WAddCourse dialog;
+    dialog.show();
+    dialog.LinkField()->setText(kLink);
+    const QString proposed = dialog.FolderField()->text();
+    QString shownFolder;
+    OnChooser([&](QFileDialog *chooser) {
+        shownFolder = chooser->directory().absolutePath();
+        static_cast<QDialog *>(chooser)->reject();
+    });
+    QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
+    // Neither Courses nor the course folder exists yet in this home: the chooser opens at home.
+    QCOMPARE(shownFolder, QDir::homePath());
+    QCOMPARE(dialog.FolderField()->text(), proposed);
+}
+
+void TestAddCourse::pastedLinkIsCleaned_data()
+{
+    QTest::addColumn<QString>("pasted");
+    QTest::newRow("spaces and line breaks around") << "  \n" + kLink + " \r\n";
+    QTest::newRow("line break inside") << kLink.left(40) + "\r\n" + kLink.mid(40);
+    QTest::newRow("tab and spaces inside") << kLink.left(16) + "\t " + kLink.mid(16);
+    QTest::newRow("right-to-left marks") << QString("\u200F") + kLink + QString("\u200E");
+    QTest::newRow("zero-width space and byte-order mark") << QString("\uFEFF") + kLink.left(10) + QString("\u200B") +
+                                                                  kLink.mid(10);
+}
+
+void TestAddCourse::pastedLinkIsCleaned()
+{
+    QFETCH(QString, pasted);
+    WAddCourse dialog;
+    dialog.show();
+    QApplication::clipboard()->setText(pasted);
+    QCOMPARE(QApplication::clipboard()->text(), pasted);
+    dialog.LinkField()->setFocus();
+    QTest::keySequence(dialog.LinkField(), QKeySequence::Paste);
+    QCOMPARE(dialog.LinkField()->text(), kLink);
+    QCOMPARE(dialog.LinkField()->cursorPosition(), kLink.size());
+    QCOMPARE(dialog.FolderField()->text(), QDir::home().filePath("Courses/89abcdef0123456789abcdef"));
+    // Typing after the paste goes on at the cursor.
+    QTest::keyClick(dialog.LinkField(), Qt::Key_Slash);
+    QCOMPARE(dialog.LinkField()->text(), kLink + "/");
 }
 
 void TestAddCourse::emptyLibraryOffersAddCourse()
