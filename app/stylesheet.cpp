@@ -69,7 +69,9 @@ QString AppStyleSheet()
                         "QDialog > #btns QPushButton:disabled { color: #AAA }\n"
                         "QDialog #choose { color: #FFF; background: #333; border: 1px solid #777; border-radius: 3px; "
                         "padding: 1px 12px }\n"
-                        "QDialog #choose:hover { border-color: #BBB }\n");
+                        "QDialog #choose:hover { border-color: #BBB }\n"
+                        // The alert colour is too dark to read on the dialog's own dark background.
+                        "QDialog #error { color: #F0788C }\n");
     s += QStringLiteral("QListWidget { border: none; show-decoration-selected: 0; outline: 0; font-family: qvfont; "
                         "font-size: 15px; color: #FFF; background: transparent }\n"
                         "QListWidget::item { border: none; outline: none; height: 35px; padding-left: 7px }\n"

@@ -1,3 +1,4 @@
+#include "app/stylesheet.h"
 #include "app/win.h"
 #include "course/library.h"
 #include "course/scourses.h"
@@ -9,12 +10,14 @@
 
 #include <QClipboard>
 #include <QFileDialog>
+#include <QFontDatabase>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSqlQuery>
 #include <QTranslator>
 #include <QtTest>
+#include <cmath>
 #include <functional>
 #include <memory>
 
@@ -44,6 +47,17 @@ void OnChooser(std::function<void(QFileDialog *)> act)
     poll->start(20);
 }
 
+// Contrast ratio of two colours as the web's accessibility guidelines define it (4.5:1 for body text).
+double Contrast(const QColor &a, const QColor &b)
+{
+    auto luminance = [](const QColor &c) {
+        auto channel = [](double v) { return v <= 0.03928 ? v / 12.92 : std::pow((v + 0.055) / 1.055, 2.4); };
+        return 0.2126 * channel(c.redF()) + 0.7152 * channel(c.greenF()) + 0.0722 * channel(c.blueF());
+    };
+    const double la = luminance(a), lb = luminance(b);
+    return (std::max(la, lb) + 0.05) / (std::min(la, lb) + 0.05);
+}
+
 // Whether the whole of widget is on the screen: inside its window and not clipped by any parent.
 bool WhollyVisible(QWidget *widget)
 {
@@ -55,6 +69,13 @@ bool WhollyVisible(QWidget *widget)
 class TestAddCourse : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase()
+    {
+        // The dialog as the program shows it: with its fonts and its style sheet.
+        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf"})
+            QFontDatabase::addApplicationFont(QLatin1String(font));
+        qApp->setStyleSheet(AppStyleSheet());
+    }
     void init()
     {
         store = std::make_unique<TempStore>();
@@ -239,6 +260,10 @@ void TestAddCourse::longErrorIsShownWhole()
     QVERIFY(WhollyVisible(dialog.AddCourseButton()));
     QVERIFY(dialog.AddCourseButton()->mapTo(&dialog, QPoint(0, 0)).y() >=
             error->mapTo(&dialog, QPoint(0, error->height())).y());
+    // And it can be read on the dialog's dark background.
+    const QColor text = error->palette().color(QPalette::WindowText);
+    const QColor ground = dialog.palette().color(QPalette::Window);
+    QVERIFY2(Contrast(text, ground) >= 4.5, qPrintable(text.name() + " on " + ground.name()));
 }
 
 void TestAddCourse::chooseSetsTheFolder()
