@@ -115,8 +115,8 @@ void WAddCourse::FitHeight()
     QLayout *frame = QWidget::layout();
     frame->activate();
     const int needed = frame->totalHeightForWidth(width());
-    if (needed > height())
-        resize(width(), needed);
+    if (needed > 0 && needed != height())
+        resize(width(), qMax(needed, minimumHeight()));
 }
 
 void WAddCourse::Submit()

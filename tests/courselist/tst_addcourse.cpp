@@ -264,6 +264,18 @@ void TestAddCourse::longErrorIsShownWhole()
     const QColor text = error->palette().color(QPalette::WindowText);
     const QColor ground = dialog.palette().color(QPalette::Window);
     QVERIFY2(Contrast(text, ground) >= 4.5, qPrintable(text.name() + " on " + ground.name()));
+
+    // A shorter message afterwards leaves no empty band: the dialog fits it again.
+    const int tall = dialog.height();
+    QCOMPARE(Library::AddCourse(kLink, parent.path() + "/present"), Library::Result::Added);
+    dialog.LinkField()->setText(kLink);
+    dialog.FolderField()->setText(parent.path() + "/c");
+    QTest::mouseClick(dialog.AddCourseButton(), Qt::LeftButton);
+    QApplication::processEvents();
+    QCOMPARE(error->text(), Library::Message(Library::Result::AlreadyPresent));
+    QVERIFY(WhollyVisible(error));
+    QVERIFY(WhollyVisible(dialog.AddCourseButton()));
+    QVERIFY2(dialog.height() < tall, qPrintable(QString("%1 px, was %2 px").arg(dialog.height()).arg(tall)));
 }
 
 void TestAddCourse::chooseSetsTheFolder()

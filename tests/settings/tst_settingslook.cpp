@@ -96,6 +96,7 @@ class TestSettingsLook : public QObject {
         const Indicator off = Measure(picture, side, unchecked);
         QVERIFY(on.rect.isValid() && off.rect.isValid());
         QVERIFY(QRect(QPoint(0, 0), picture.size()).contains(on.rect));
+        QVERIFY(QRect(QPoint(0, 0), picture.size()).contains(off.rect));
         // The indicator sits before the text: on the left in English, on the right in Farsi.
         for (QAbstractButton *button : {checked, unchecked}) {
             const Indicator i = Measure(picture, side, button);
