@@ -14,7 +14,7 @@ public:
     // Sets passed and, when it changes, tells the rows this exam gates, so their locks follow at once.
     void SetPassed(bool value);
 
-    bool passed;         // the account has passed it; the main window sets it on a pass
+    bool passed;         // the account has passed it; changed through SetPassed (the exam runner on a pass)
     bool prerequisite;   // `preq`: gates every item listed after it
     bool online;         // asks the course service before it starts
     bool running = false;  // set by the exam runner while the exam is in progress
