@@ -68,6 +68,7 @@ private slots:
     void lockGoesWhenTheExamIsPassed();
     void failedExamKeepsTheLock();
     void passedAtLoadShowsNoLock();
+    void windowDrawsTheLock();
 
 private:
     SCourse *Load(const QJsonArray &data, const QJsonArray &passed = {});
@@ -227,6 +228,24 @@ void TestLocks::passedAtLoadShowsNoLock()
         QVERIFY(!Item(name)->Locked());
         QVERIFY(!Item(name)->LockLabel());
     }
+}
+
+void TestLocks::windowDrawsTheLock()
+{
+    iconMap.remove("lock");
+    qputenv("LUMORA_SERVICE", "http://127.0.0.1:9/");
+    {
+        Win win;  // builds the icon map the rows draw from
+    }
+    qunsetenv("LUMORA_SERVICE");
+    const QImage lock = iconMap.value("lock").toImage();
+    QVERIFY(!lock.isNull());
+    // Not an empty square: the picture has drawn pixels.
+    int drawn = 0;
+    for (int y = 0; y < lock.height(); ++y)
+        for (int x = 0; x < lock.width(); ++x)
+            drawn += qAlpha(lock.pixel(x, y)) > 128;
+    QVERIFY2(drawn > lock.width() * lock.height() / 4, qPrintable(QString::number(drawn)));
 }
 
 QTEST_MAIN(TestLocks)
