@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -43,6 +44,23 @@ QString CoursesFolder()
 QString DefaultFolder(const QByteArray &cid)
 {
     return QDir(CoursesFolder()).filePath(QString::fromLatin1(cid.toHex()));
+}
+
+QString FolderForCourse(const QString &folder, const QByteArray &cid)
+{
+    const QString own = QString::fromLatin1(cid.toHex());
+    const QDir dir(folder);
+    if (!dir.exists() || dir.dirName().compare(own, Qt::CaseInsensitive) == 0)
+        return folder;
+    const QFileInfoList entries =
+        dir.entryInfoList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    for (const QFileInfo &entry : entries) {
+        const bool courseFile = entry.isDir() ? entry.fileName() == QLatin1String("data")
+                                              : entry.fileName().endsWith(QLatin1String(".nolt"));
+        if (!courseFile)
+            return dir.filePath(own);
+    }
+    return folder;
 }
 
 namespace {

@@ -22,6 +22,10 @@ bool ParseLink(const QString &text, Link *link);
 QString CoursesFolder();
 // Where a new course's files go unless the user picks a folder: <CoursesFolder>/<cid>.
 QString DefaultFolder(const QByteArray &cid);
+// The course's own folder for a folder the user named: the folder itself when it is missing, empty, named
+// after the course or holding only a course's files (its media files and "data"), else a sub-folder named
+// after the course. "Delete Files" removes a course's folder whole, so it must never be a folder of other files.
+QString FolderForCourse(const QString &folder, const QByteArray &cid);
 
 enum class Result { Added, BadLink, FolderUnusable, AlreadyPresent, StoreFailed };
 

@@ -122,7 +122,18 @@ void WAddCourse::FitHeight()
 void WAddCourse::Submit()
 {
     Library::Link added;
-    const QString path = QDir::fromNativeSeparators(folder->text().trimmed());
+    QString path = QDir::fromNativeSeparators(folder->text().trimmed());
+    Library::Link parsed;
+    if (Library::ParseLink(link->text(), &parsed)) {
+        // An emptied field means the proposal its placeholder shows; a chosen or typed folder that holds
+        // other files gets a folder of the course's own inside it, shown before the course is stored.
+        if (path.isEmpty())
+            path = Library::DefaultFolder(parsed.cid);
+        else if (!QDir::isRelativePath(path))
+            path = Library::FolderForCourse(path, parsed.cid);
+        if (QDir::fromNativeSeparators(folder->text().trimmed()) != path)
+            folder->setText(QDir::toNativeSeparators(path));
+    }
     const Library::Result result = Library::AddCourse(link->text(), path, &added);
     if (result != Library::Result::Added) {
         ShowError(Library::Message(result));

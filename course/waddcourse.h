@@ -18,7 +18,8 @@ public:
     QLabel *ErrorLabel() const { return error; }
     QPushButton *AddCourseButton() const { return add; }
 
-    // Checks and stores; closes the dialog and emits Added on success, else shows why.
+    // Checks and stores; closes the dialog and emits Added on success, else shows why. An empty folder field
+    // stands for the proposed folder; a folder holding other files gets the course's own folder inside it.
     void Submit();
     // The desktop's folder chooser, starting at the folder field (or the nearest folder that exists);
     // a picked folder replaces the field's text.

@@ -98,6 +98,9 @@ private slots:
     void longErrorIsShownWhole();
     void chooseSetsTheFolder();
     void cancelledChooserKeepsTheFolder();
+    void folderOfOtherFilesGetsACourseFolder_data();
+    void folderOfOtherFilesGetsACourseFolder();
+    void emptiedFolderFieldMeansTheProposal();
     void pastedLinkIsCleaned_data();
     void pastedLinkIsCleaned();
     void emptyLibraryOffersAddCourse();
@@ -333,6 +336,87 @@ void TestAddCourse::cancelledChooserKeepsTheFolder()
     // Neither Courses nor the course folder exists yet in this home: the chooser opens at home.
     QCOMPARE(shownFolder, QDir::homePath());
     QCOMPARE(dialog.FolderField()->text(), proposed);
+}
+
+void TestAddCourse::folderOfOtherFilesGetsACourseFolder_data()
+{
+    // What the named folder holds before the course is added ("name/" is a folder); whether the course then
+    // gets a folder of its own inside it.
+    QTest::addColumn<QString>("folderName");
+    QTest::addColumn<QStringList>("entries");
+    QTest::addColumn<bool>("ownFolder");
+    QTest::newRow("the user's files") << "Videos" << QStringList{"holiday.mp4", "notes.txt"} << true;
+    QTest::newRow("other courses' folders") << "Courses" << QStringList{"000000000000000000000001/", "000000000000000000000001/a.nolt"} << true;
+    QTest::newRow("a hidden file only") << "picked" << QStringList{".settings"} << true;
+    QTest::newRow("a folder called data among other files") << "picked" << QStringList{"data/", "report.pdf"} << true;
+    QTest::newRow("empty") << "picked" << QStringList{} << false;
+    QTest::newRow("this course's files, added again") << "old" << QStringList{"000000000000000000000002.nolt", "000000000000000000000002L.nolt", "data/", "data/cover.jpg"} << false;
+    QTest::newRow("named after the course") << "89abcdef0123456789abcdef" << QStringList{"readme.txt"} << false;
+    QTest::newRow("not there yet") << "" << QStringList{} << false;
+}
+
+void TestAddCourse::folderOfOtherFilesGetsACourseFolder()
+{
+    QFETCH(QString, folderName);
+    QFETCH(QStringList, entries);
+    QFETCH(bool, ownFolder);
+    QTemporaryDir root;
+    const QString named = folderName.isEmpty() ? root.filePath("new/course") : root.filePath(folderName);
+    if (!folderName.isEmpty())
+        QVERIFY(QDir().mkpath(named));
+    for (const QString &entry : entries) {
+        if (entry.endsWith('/')) {
+            QVERIFY(QDir(named).mkpath(entry));
+        } else {
+            QFile file(QDir(named).filePath(entry));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+            file.write("kept");
+        }
+    }
+
+    // As after Choose… or typing: the field names the folder.
+    WAddCourse dialog;
+    dialog.show();
+    dialog.LinkField()->setText(kLink);
+    dialog.FolderField()->setText(QDir::toNativeSeparators(named));
+    QSignalSpy added(&dialog, &WAddCourse::Added);
+    QTest::mouseClick(dialog.AddCourseButton(), Qt::LeftButton);
+    QCOMPARE(added.count(), 1);
+
+    const QString expected = ownFolder ? QDir(named).filePath("89abcdef0123456789abcdef") : named;
+    QSqlQuery q("SELECT path FROM courses");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), expected);
+    QCOMPARE(dialog.FolderField()->text(), QDir::toNativeSeparators(expected));
+    // Whatever was there stays untouched.
+    for (const QString &entry : entries)
+        QVERIFY2(QFileInfo::exists(QDir(named).filePath(entry)), qPrintable(entry));
+}
+
+void TestAddCourse::emptiedFolderFieldMeansTheProposal()
+{
+    const QString courses = QDir::home().filePath("Courses");
+    QVERIFY2(!QFileInfo::exists(courses), "the test home must start without a Courses folder");
+    auto removeCourses = qScopeGuard([courses] { QDir(courses).removeRecursively(); });
+    QTemporaryDir root;
+    WAddCourse dialog;
+    dialog.show();
+    dialog.LinkField()->setText(kLink);
+    // The user types a folder of their own, then clears the field again: the placeholder shows the proposal.
+    dialog.FolderField()->setFocus();
+    dialog.FolderField()->selectAll();
+    QTest::keyClicks(dialog.FolderField(), root.path());
+    QCOMPARE(dialog.FolderField()->text(), root.path());
+    dialog.FolderField()->selectAll();
+    QTest::keyClick(dialog.FolderField(), Qt::Key_Backspace);
+    QVERIFY(dialog.FolderField()->text().isEmpty());
+    QSignalSpy added(&dialog, &WAddCourse::Added);
+    QTest::mouseClick(dialog.AddCourseButton(), Qt::LeftButton);
+    QCOMPARE(added.count(), 1);
+    QSqlQuery q("SELECT path FROM courses");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QDir(courses).filePath("89abcdef0123456789abcdef"));
+    QVERIFY(QDir(courses).exists("89abcdef0123456789abcdef"));
 }
 
 void TestAddCourse::pastedLinkIsCleaned_data()
