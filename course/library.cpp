@@ -24,10 +24,42 @@ QString CleanLink(const QString &text)
     return clean;
 }
 
-bool ParseLink(const QString &text, Link *link)
+namespace {
+
+const QRegularExpression &LinkForm()
 {
     static const QRegularExpression form(
         QStringLiteral("^lumora://course/([0-9a-fA-F]{24})/([0-9a-fA-F]{24})/?$"));
+    return form;
+}
+
+}  // namespace
+
+QString FindLink(const QString &text)
+{
+    const QString clean = CleanLink(text);
+    if (LinkForm().match(clean).hasMatch())
+        return clean;
+    // Among words white space is where it belongs: drop only the invisible marks, then look for the link
+    // as a word of its own (a sentence's full stop or a bracket may follow it).
+    QString visible;
+    visible.reserve(text.size());
+    for (const QChar c : text) {
+        if (c.category() != QChar::Other_Format)
+            visible += c;
+    }
+    static const QRegularExpression within(
+        QStringLiteral("(?<![0-9A-Za-z])lumora://course/[0-9a-fA-F]{24}/[0-9a-fA-F]{24}/?(?![0-9A-Za-z/])"));
+    const QString standing = within.match(visible).captured(0);
+    if (!standing.isEmpty())
+        return standing;
+    // Last, a link that a line break or a space cut in two among other words.
+    return within.match(clean).captured(0);
+}
+
+bool ParseLink(const QString &text, Link *link)
+{
+    const QRegularExpression &form = LinkForm();
     const QRegularExpressionMatch match = form.match(CleanLink(text));
     if (!match.hasMatch())
         return false;

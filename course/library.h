@@ -15,6 +15,11 @@ struct Link {
 // right-to-left page adds around it or into it; a link never holds any of them.
 QString CleanLink(const QString &text);
 
+// The course link that text holds: the cleaned text when it is a link (a link broken over lines), else a
+// link that stands among other words ("Your course: lumora://course/…/…."), whole or cut by a line break;
+// empty when there is none.
+QString FindLink(const QString &text);
+
 // False for anything but a well-formed course link (upper-case hex is accepted); the text is cleaned first.
 bool ParseLink(const QString &text, Link *link);
 

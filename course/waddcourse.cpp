@@ -63,13 +63,32 @@ WAddCourse::WAddCourse(QWidget *parent) : WDialog(parent)
 void WAddCourse::CleanPastedLink()
 {
     const QString text = link->text();
-    const QString clean = Library::CleanLink(text);
+    const QString found = Library::FindLink(text);
+    if (!found.isEmpty()) {
+        if (found != text) {
+            link->setText(found);
+            link->setCursorPosition(found.size());
+        }
+        return;
+    }
+    // No link in it (yet): keep the words as typed, without the invisible marks and the white space at the ends.
+    QString visible;
+    int cursor = 0;
+    for (int i = 0; i < text.size(); ++i) {
+        if (text.at(i).category() == QChar::Other_Format)
+            continue;
+        visible += text.at(i);
+        if (i < link->cursorPosition())
+            ++cursor;
+    }
+    int lead = 0;
+    while (lead < visible.size() && visible.at(lead).isSpace())
+        ++lead;
+    const QString clean = visible.trimmed();
     if (clean == text)
         return;
-    // Keep the cursor after the same characters it followed before the cleaning.
-    const int cursor = Library::CleanLink(text.left(link->cursorPosition())).size();
     link->setText(clean);
-    link->setCursorPosition(cursor);
+    link->setCursorPosition(qBound(0, cursor - lead, clean.size()));
 }
 
 void WAddCourse::SuggestFolder()

@@ -103,6 +103,8 @@ private slots:
     void emptiedFolderFieldMeansTheProposal();
     void pastedLinkIsCleaned_data();
     void pastedLinkIsCleaned();
+    void pastedWordsKeepTheirSpaces_data();
+    void pastedWordsKeepTheirSpaces();
     void emptyLibraryOffersAddCourse();
 
 private:
@@ -445,6 +447,39 @@ void TestAddCourse::pastedLinkIsCleaned()
     // Typing after the paste goes on at the cursor.
     QTest::keyClick(dialog.LinkField(), Qt::Key_Slash);
     QCOMPARE(dialog.LinkField()->text(), kLink + "/");
+}
+
+void TestAddCourse::pastedWordsKeepTheirSpaces_data()
+{
+    // Spaces between words are where they belong: a link among them is taken out whole, and text without
+    // a link keeps its words apart for the user to correct.
+    QTest::addColumn<QString>("pasted");
+    QTest::addColumn<QString>("shown");
+    QTest::newRow("link in a sentence") << "Your course: " + kLink + ". Enjoy!" << kLink;
+    QTest::newRow("link in brackets") << "(" + kLink + ")" << kLink;
+    QTest::newRow("link in a right-to-left sentence")
+        << QString("‏لینک دوره: ") + kLink + QString(" را باز کنید") << kLink;
+    QTest::newRow("label, then the link cut by a line break") << "Link: " + kLink.left(30) + "\n" + kLink.mid(30)
+                                                            << kLink;
+    QTest::newRow("words without a link") << " the link from the mail " << "the link from the mail";
+    QTest::newRow("link with a further part") << kLink + "/lesson" << kLink + "/lesson";
+}
+
+void TestAddCourse::pastedWordsKeepTheirSpaces()
+{
+    QFETCH(QString, pasted);
+    QFETCH(QString, shown);
+    WAddCourse dialog;
+    dialog.show();
+    QApplication::clipboard()->setText(pasted);
+    dialog.LinkField()->setFocus();
+    QTest::keySequence(dialog.LinkField(), QKeySequence::Paste);
+    QCOMPARE(dialog.LinkField()->text(), shown);
+    Library::Link parsed;
+    QCOMPARE(Library::ParseLink(dialog.LinkField()->text(), &parsed), shown == kLink);
+    // Typing goes on where the cursor stood after the paste.
+    QTest::keyClick(dialog.LinkField(), Qt::Key_X);
+    QCOMPARE(dialog.LinkField()->text(), shown + "x");
 }
 
 void TestAddCourse::emptyLibraryOffersAddCourse()
