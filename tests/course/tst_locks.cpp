@@ -69,6 +69,7 @@ private slots:
     void failedExamKeepsTheLock();
     void passedAtLoadShowsNoLock();
     void windowDrawsTheLock();
+    void laterLoadKeepsItsOwnLocks();
 
 private:
     SCourse *Load(const QJsonArray &data, const QJsonArray &passed = {});
@@ -246,6 +247,28 @@ void TestLocks::windowDrawsTheLock()
         for (int x = 0; x < lock.width(); ++x)
             drawn += qAlpha(lock.pixel(x, y)) > 128;
     QVERIFY2(drawn > lock.width() * lock.height() / 4, qPrintable(QString::number(drawn)));
+}
+
+void TestLocks::laterLoadKeepsItsOwnLocks()
+{
+    // The first load's records go with the next load: its exam, deleted first, must leave the second
+    // load's rows with locks that follow their own exam only.
+    Load(Document(true));
+    pane->Segments()[0]->SetOpen(true);
+    QPointer<WExam> oldGate = Gate();
+    QPointer<QLabel> oldLock = Item("In the segment")->LockLabel();
+    Load(Document(true));
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    QVERIFY(oldGate.isNull());
+    QVERIFY(oldLock.isNull());
+
+    pane->Segments()[0]->SetOpen(true);
+    for (const QString name : {"After the quiz", "Final", "In the segment"})
+        QVERIFY2(Item(name)->LockLabel()->isVisible(), qPrintable(name));
+    TakeGate(0);
+    QVERIFY(Gate()->passed);
+    for (const QString name : {"After the quiz", "Final", "In the segment"})
+        QVERIFY2(!Item(name)->LockLabel()->isVisible(), qPrintable(name));
 }
 
 QTEST_MAIN(TestLocks)
