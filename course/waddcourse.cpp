@@ -116,7 +116,11 @@ void WAddCourse::ChooseFolder()
                                                              QFileDialog::ShowDirsOnly);
     if (picked.isEmpty())
         return;  // cancelled: the field keeps what it had
-    folder->setText(QDir::toNativeSeparators(picked));
+    // Shown at once where the course will go: a folder of its own when the picked one holds other files.
+    Library::Link parsed;
+    const QString chosen = Library::ParseLink(link->text(), &parsed) ? Library::FolderForCourse(picked, parsed.cid)
+                                                                     : picked;
+    folder->setText(QDir::toNativeSeparators(chosen));
     folderEdited = true;
 }
 

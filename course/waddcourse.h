@@ -22,7 +22,7 @@ public:
     // stands for the proposed folder; a folder holding other files gets the course's own folder inside it.
     void Submit();
     // The desktop's folder chooser, starting at the folder field (or the nearest folder that exists);
-    // a picked folder replaces the field's text.
+    // a picked folder replaces the field's text (with the course's own folder inside it when it holds other files).
     void ChooseFolder();
 
 signals:

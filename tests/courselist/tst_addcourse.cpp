@@ -98,6 +98,7 @@ private slots:
     void longErrorIsShownWhole();
     void chooseSetsTheFolder();
     void cancelledChooserKeepsTheFolder();
+    void chosenFolderOfOtherFilesShowsTheCourseFolder();
     void folderOfOtherFilesGetsACourseFolder_data();
     void folderOfOtherFilesGetsACourseFolder();
     void emptiedFolderFieldMeansTheProposal();
@@ -338,6 +339,24 @@ void TestAddCourse::cancelledChooserKeepsTheFolder()
     // Neither Courses nor the course folder exists yet in this home: the chooser opens at home.
     QCOMPARE(shownFolder, QDir::homePath());
     QCOMPARE(dialog.FolderField()->text(), proposed);
+}
+
+void TestAddCourse::chosenFolderOfOtherFilesShowsTheCourseFolder()
+{
+    QTemporaryDir root;
+    QVERIFY(QDir(root.path()).mkpath("Videos/holiday"));
+    WAddCourse dialog;
+    dialog.show();
+    dialog.LinkField()->setText(kLink);
+    OnChooser([&](QFileDialog *chooser) {
+        chooser->setDirectory(root.filePath("Videos"));
+        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+            name->clear();
+        static_cast<QDialog *>(chooser)->accept();
+    });
+    QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
+    // Before anything is stored the field tells where the course's files will go.
+    QCOMPARE(dialog.FolderField()->text(), root.filePath("Videos/89abcdef0123456789abcdef"));
 }
 
 void TestAddCourse::folderOfOtherFilesGetsACourseFolder_data()
