@@ -35,6 +35,9 @@ WAddCourse::WAddCourse(QWidget *parent) : WDialog(parent)
     choose = new QPushButton(tr("Choose…"), folderRow);
     choose->setObjectName(QStringLiteral("choose"));
     choose->setCursor(Qt::PointingHandCursor);
+    // Not a default button: the dialog would make it the default (the first in the focus chain), and Enter in
+    // a field would open the chooser.
+    choose->setAutoDefault(false);
     folderLayout->addWidget(folder, 1);
     folderLayout->addWidget(choose);
     error = new QLabel(body);
@@ -53,11 +56,12 @@ WAddCourse::WAddCourse(QWidget *parent) : WDialog(parent)
     add = AddButton(tr("Add Course"));
     add->disconnect(this);
     connect(add, &QPushButton::clicked, this, &WAddCourse::Submit);
+    // Enter in either field adds; without this the dialog would press the first button, "Cancel".
+    add->setDefault(true);
     connect(choose, &QPushButton::clicked, this, &WAddCourse::ChooseFolder);
     connect(link, &QLineEdit::textEdited, this, &WAddCourse::CleanPastedLink);
     connect(link, &QLineEdit::textChanged, this, &WAddCourse::SuggestFolder);
     connect(folder, &QLineEdit::textEdited, this, [this] { folderEdited = true; });
-    connect(link, &QLineEdit::returnPressed, this, &WAddCourse::Submit);
 }
 
 void WAddCourse::CleanPastedLink()

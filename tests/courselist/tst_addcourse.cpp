@@ -98,6 +98,8 @@ private slots:
     void longErrorIsShownWhole();
     void chooseSetsTheFolder();
     void cancelledChooserKeepsTheFolder();
+    void enterInAFieldAdds_data();
+    void enterInAFieldAdds();
     void chosenFolderOfOtherFilesShowsTheCourseFolder();
     void folderOfOtherFilesGetsACourseFolder_data();
     void folderOfOtherFilesGetsACourseFolder();
@@ -357,6 +359,64 @@ void TestAddCourse::chosenFolderOfOtherFilesShowsTheCourseFolder()
     QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
     // Before anything is stored the field tells where the course's files will go.
     QCOMPARE(dialog.FolderField()->text(), root.filePath("Videos/89abcdef0123456789abcdef"));
+}
+
+void TestAddCourse::enterInAFieldAdds_data()
+{
+    QTest::addColumn<bool>("inFolderField");
+    QTest::addColumn<bool>("chooseFirst");
+    QTest::newRow("Enter in the link field") << false << false;
+    QTest::newRow("Enter in the folder field") << true << false;
+    QTest::newRow("Enter in the link field after Choose…") << false << true;
+    QTest::newRow("Enter in the folder field after Choose…") << true << true;
+}
+
+void TestAddCourse::enterInAFieldAdds()
+{
+    QFETCH(bool, inFolderField);
+    QFETCH(bool, chooseFirst);
+    QTemporaryDir root;
+    auto *dialog = new WAddCourse;
+    QPointer<WAddCourse> guard(dialog);
+    auto cleanup = qScopeGuard([&guard] { delete guard.data(); });
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    int choosers = 0;
+    auto count = [&choosers](QFileDialog *chooser) {
+        ++choosers;
+        static_cast<QDialog *>(chooser)->reject();
+    };
+    if (chooseFirst) {
+        OnChooser(count);
+        QTest::mouseClick(dialog->ChooseButton(), Qt::LeftButton);
+        QCOMPARE(choosers, 1);
+    }
+    const int opened = choosers;
+
+    // Enter after a wrong link shows why and leaves the dialog open; it never opens the chooser.
+    QLineEdit *field = inFolderField ? dialog->FolderField() : dialog->LinkField();
+    dialog->LinkField()->setText("lumora://course/bad");
+    dialog->FolderField()->setText(root.filePath("course"));
+    field->setFocus();
+    OnChooser(count);
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(150);
+    QCOMPARE(choosers, opened);
+    QVERIFY(guard);
+    QVERIFY(dialog->isVisible());
+    QCOMPARE(dialog->ErrorLabel()->text(), Library::Message(Library::Result::BadLink));
+
+    // And with a good link Enter adds the course, once.
+    QSignalSpy added(dialog, &WAddCourse::Added);
+    dialog->LinkField()->setText(kLink);
+    dialog->FolderField()->setText(root.filePath("course"));
+    field->setFocus();
+    QTest::keyClick(field, Qt::Key_Return);
+    QTest::qWait(150);
+    QCOMPARE(choosers, opened);
+    QCOMPARE(added.count(), 1);
+    QCOMPARE(Count("courses"), 1);
+    QTRY_VERIFY(guard.isNull());
 }
 
 void TestAddCourse::folderOfOtherFilesGetsACourseFolder_data()
