@@ -381,13 +381,18 @@ void TestAddCourse::enterInAFieldAdds()
     auto cleanup = qScopeGuard([&guard] { delete guard.data(); });
     dialog->show();
     QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    // Counts and closes every chooser that opens, for as long as this test runs.
     int choosers = 0;
-    auto count = [&choosers](QFileDialog *chooser) {
-        ++choosers;
-        static_cast<QDialog *>(chooser)->reject();
-    };
+    QTimer watch;
+    connect(&watch, &QTimer::timeout, &watch, [&choosers] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *chooser = qobject_cast<QFileDialog *>(w); chooser && chooser->isVisible()) {
+                ++choosers;
+                static_cast<QDialog *>(chooser)->reject();
+            }
+    });
+    watch.start(20);
     if (chooseFirst) {
-        OnChooser(count);
         QTest::mouseClick(dialog->ChooseButton(), Qt::LeftButton);
         QCOMPARE(choosers, 1);
     }
@@ -398,7 +403,6 @@ void TestAddCourse::enterInAFieldAdds()
     dialog->LinkField()->setText("lumora://course/bad");
     dialog->FolderField()->setText(root.filePath("course"));
     field->setFocus();
-    OnChooser(count);
     QTest::keyClick(field, Qt::Key_Return);
     QTest::qWait(150);
     QCOMPARE(choosers, opened);
