@@ -102,10 +102,21 @@ void WAddCourse::SuggestFolder()
         folder->setText(QDir::toNativeSeparators(Library::DefaultFolder(parsed.cid)));
 }
 
+QString WAddCourse::FolderText() const
+{
+    const QString text = QDir::fromNativeSeparators(folder->text().trimmed());
+    // "~" is the home folder as a shell user types it; left alone it would be a folder named "~".
+    if (text == QLatin1String("~"))
+        return QDir::homePath();
+    if (text.startsWith(QLatin1String("~/")))
+        return QDir::home().filePath(text.mid(2));
+    return text;
+}
+
 void WAddCourse::ChooseFolder()
 {
     // The chooser cannot start in a folder that is not there yet (the proposal usually is not).
-    QString startPath = QDir::fromNativeSeparators(folder->text().trimmed());
+    QString startPath = FolderText();
     if (startPath.isEmpty() || QDir::isRelativePath(startPath))
         startPath = Library::CoursesFolder();
     while (!QDir(startPath).exists()) {
@@ -149,7 +160,7 @@ void WAddCourse::FitHeight()
 void WAddCourse::Submit()
 {
     Library::Link added;
-    QString path = QDir::fromNativeSeparators(folder->text().trimmed());
+    QString path = FolderText();
     Library::Link parsed;
     if (Library::ParseLink(link->text(), &parsed)) {
         // An emptied field means the proposal its placeholder shows; a chosen or typed folder that holds
@@ -158,7 +169,7 @@ void WAddCourse::Submit()
             path = Library::DefaultFolder(parsed.cid);
         else if (!QDir::isRelativePath(path))
             path = Library::FolderForCourse(path, parsed.cid);
-        if (QDir::fromNativeSeparators(folder->text().trimmed()) != path)
+        if (QDir::fromNativeSeparators(folder->text().trimmed()) != path)  // also shows where "~" led
             folder->setText(QDir::toNativeSeparators(path));
     }
     const Library::Result result = Library::AddCourse(link->text(), path, &added);

@@ -30,6 +30,8 @@ signals:
 
 private:
     void CleanPastedLink();
+    // The folder field's path: trimmed, with "/" separators and a leading "~" standing for the home folder.
+    QString FolderText() const;
     void SuggestFolder();
     void ShowError(const QString &text);
     void FitHeight();

@@ -104,6 +104,7 @@ private slots:
     void folderOfOtherFilesGetsACourseFolder_data();
     void folderOfOtherFilesGetsACourseFolder();
     void emptiedFolderFieldMeansTheProposal();
+    void tildeIsTheHomeFolder();
     void pastedLinkIsCleaned_data();
     void pastedLinkIsCleaned();
     void pastedWordsKeepTheirSpaces_data();
@@ -502,6 +503,25 @@ void TestAddCourse::emptiedFolderFieldMeansTheProposal()
     QVERIFY(q.next());
     QCOMPARE(q.value(0).toString(), QDir(courses).filePath("89abcdef0123456789abcdef"));
     QVERIFY(QDir(courses).exists("89abcdef0123456789abcdef"));
+}
+
+void TestAddCourse::tildeIsTheHomeFolder()
+{
+    const QString stuff = QDir::home().filePath("Stuff");
+    QVERIFY2(!QFileInfo::exists(stuff), "the test home must start without a Stuff folder");
+    auto removeStuff = qScopeGuard([stuff] { QDir(stuff).removeRecursively(); });
+    WAddCourse dialog;
+    dialog.show();
+    dialog.LinkField()->setText(kLink);
+    dialog.FolderField()->setText(" ~/Stuff/lessons ");
+    QSignalSpy added(&dialog, &WAddCourse::Added);
+    QTest::mouseClick(dialog.AddCourseButton(), Qt::LeftButton);
+    QCOMPARE(added.count(), 1);
+    QSqlQuery q("SELECT path FROM courses");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QDir(stuff).filePath("lessons"));
+    QVERIFY(QDir(stuff).exists("lessons"));
+    QVERIFY(!QFileInfo::exists(QDir::current().filePath("~")));
 }
 
 void TestAddCourse::pastedLinkIsCleaned_data()
