@@ -15,6 +15,7 @@ import shutil
 import sqlite3
 import subprocess
 import sys
+import time
 
 from driver import Driver, Failure
 
@@ -32,13 +33,22 @@ def make_source(root):
     ffmpeg("-f", "lavfi", "-i", "testsrc2=size=640x360:rate=25:duration=8", "-f", "lavfi",
            "-i", "sine=frequency=440:duration=8", "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac",
            "-shortest", os.path.join(lesson, "01 Welcome.mp4"))
-    ffmpeg("-f", "lavfi", "-i", "smptehdbars=size=640x360:rate=25:duration=6", "-f", "lavfi",
-           "-i", "sine=frequency=660:duration=6", "-c:v", "libvpx", "-b:v", "300k", "-c:a", "libvorbis",
+    # Longer than five seconds each: shorter viewing is not reported.
+    ffmpeg("-f", "lavfi", "-i", "smptehdbars=size=640x360:rate=25:duration=10", "-f", "lavfi",
+           "-i", "sine=frequency=660:duration=10", "-c:v", "libvpx", "-b:v", "300k", "-c:a", "libvorbis",
            "-shortest", os.path.join(lesson, "02 Details.webm"))
     ffmpeg("-f", "lavfi", "-i", "color=c=orange:size=320x180", "-frames:v", "1",
            os.path.join(lesson, "pictures", "figure.png"))
     with open(os.path.join(lesson, "03 Reading.md"), "w") as f:
         f.write("# Reading\n\n%s, even after the player closes.\n\n![a figure](pictures/figure.png)\n" % PAGE_TEXT)
+
+
+def page_text(node):
+    try:
+        text = node.queryText()
+    except NotImplementedError:
+        return ""
+    return text.getText(0, text.characterCount)
 
 
 class CourseSession(Driver):
@@ -54,13 +64,16 @@ class CourseSession(Driver):
         self.wait_position("first video to its end", lambda at, length: length == 8 and at >= 7, timeout=90)
         self.shot("first-video-ended")
 
-        self.open_item("First steps", "Reading")
-        self.find_text(PAGE_TEXT, timeout=30)
-        self.shot("page")
-
         self.open_item("First steps", "Details")
-        self.wait_position("second video to its end", lambda at, length: length == 6 and at >= 5, timeout=90)
+        self.wait_position("second video to its end", lambda at, length: length == 10 and at >= 9, timeout=90)
         self.shot("second-video-ended")
+
+        # Opening the page closes the video, which sends its viewing report.
+        self.open_item("First steps", "Reading")
+        # The text viewer is a text widget: its words are behind the accessible text interface.
+        self.find("the page's text", lambda n: PAGE_TEXT in page_text(n), timeout=30)
+        self.shot("page")
+        self.wait_reports(timeout=30)
 
         self.click(self.find_button("Exit"))
         try:
@@ -68,23 +81,47 @@ class CourseSession(Driver):
         except subprocess.TimeoutExpired:
             raise Failure("the player did not end after its Exit button")
 
-    def check(self):
+    def videos(self):
         with open(os.path.join(self.options.demo, "service", "course.json")) as f:
             course = json.load(f)
-        videos = [i for i in course["data"] if i["type"] == "vid"]
+        return [i for i in course["data"] if i["type"] == "vid"]
+
+    def reported(self):
+        path = os.path.join(self.options.profile, "service.db")
+        if not os.path.exists(path):
+            return set()
+        service = sqlite3.connect(path)
+        try:
+            return {row[0] for row in service.execute("SELECT item FROM reports WHERE type = 110")}
+        except sqlite3.OperationalError:
+            return set()  # the service has not made its tables yet
+        finally:
+            service.close()
+
+    def wait_reports(self, timeout):
+        end = time.time() + timeout
+        wanted = {v["_id"] for v in self.videos()}
+        while time.time() < end:
+            if wanted <= self.reported():
+                return
+            time.sleep(0.5)
+        missing = [v["name"] for v in self.videos() if v["_id"] not in self.reported()]
+        raise Failure("no viewing report of %s reached the course service" % ", ".join(missing))
+
+    def check(self):
+        videos = self.videos()
         if [v["name"] for v in videos] != ["Welcome", "Details"]:
             raise Failure("the course holds the videos %r" % [v["name"] for v in videos])
-        service = sqlite3.connect(os.path.join(self.options.profile, "service.db"))
         for video in videos:
             source = self.delivery_file(video["_id"])
             target = os.path.join(self.options.profile, "course", video["_id"] + ".nolt")
             if not os.path.exists(target) or not filecmp.cmp(source, target, shallow=False):
                 raise Failure("the downloaded %s differs from the delivery host's file" % video["name"])
-            views = service.execute("SELECT stretches FROM reports WHERE type = 110 AND item = ?",
-                                    (video["_id"],)).fetchall()
-            if not views:
-                raise Failure("no viewing report for %s reached the course service" % video["name"])
-        print("both videos played and downloaded whole; their viewing reports reached the service")
+        store = sqlite3.connect(os.path.join(self.options.profile, "data", "Lumora", "qv5.db"))
+        left = store.execute("SELECT COUNT(*) FROM uploads").fetchone()[0]
+        if left:
+            raise Failure("%d reports are still queued" % left)
+        print("both videos played to their end and downloaded whole; their viewing reports reached the service")
 
 
 def main():

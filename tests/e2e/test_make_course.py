@@ -41,6 +41,11 @@ def write(path, text):
         f.write(text)
 
 
+def write_bytes(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
 EXAM = {
     "title": "Basics check", "minutes": 5, "pass": 60, "retake": 2, "gate": True,
     "questions": [
@@ -58,7 +63,7 @@ def make_source(root):
     ffmpeg("-f", "lavfi", "-i", "sine=frequency=330:duration=2", "-c:a", "libvorbis", os.path.join(root, "00_Intro talk.ogg"))
     basics = os.path.join(root, "2 Basics")
     os.makedirs(os.path.join(basics, "img"))
-    # Name order compares numbers by value: "2 First" comes before "10 Second".
+    # Name order compares numbers by value: "2 First", "3 Notes", "10 Second".
     video(os.path.join(basics, "2 First.webm"), 2, ["-c:v", "libvpx", "-b:v", "200k"], sound=False)
     chapters = os.path.join(root, "..", "chapters.txt")
     write(chapters, ";FFMETADATA1\ndescription=Second <lecture>\n[CHAPTER]\nTIMEBASE=1/1000\nSTART=0\nEND=1000\n"
@@ -121,7 +126,7 @@ class MakeCourse(unittest.TestCase):
         shown = [(i["type"], i["name"]) for i in self.items()]
         self.assertEqual(shown, [
             ("aud", "Intro talk"),
-            ("seg", "Basics"), ("vid", "First"), ("vid", "Second"), ("txt", "Reading notes"), ("exm", "Basics check"),
+            ("seg", "Basics"), ("vid", "First"), ("txt", "Reading notes"), ("vid", "Second"), ("exm", "Basics check"),
             ("seg", "Extra"), ("aud", "clip"), ("txt", "A web page"),
         ])
         self.assertEqual(self.course["info"]["name"], "Test course")
@@ -150,12 +155,14 @@ class MakeCourse(unittest.TestCase):
                 kinds = sorted("video" if "width" in s else "audio" for s in streams)
                 # The silent webm gets a sound track: the player needs one.
                 self.assertEqual(kinds, ["audio", "video"] if pictures else ["audio"])
-                header = 186 if open(path, "rb").read(1)[0] in (0, 2) else 184
+                with open(path, "rb") as f:
+                    header = 186 if f.read(1)[0] in (0, 2) else 184
                 self.assertEqual(item["size"], [os.path.getsize(path) - header, 0])
                 self.assertEqual(item["cdn"], [1, 0])
                 self.assertAlmostEqual(item["time"] / 1000, seconds, delta=0.3)
-                if pictures:
-                    self.assertTrue(os.path.getsize(os.path.join(self.out, "service", "data", item["img"])) > 0)
+                # A video shows a frame of its own; a recording without a cover shows the course's picture.
+                self.assertTrue(os.path.getsize(os.path.join(self.out, "service", "data", item["img"])) > 0)
+                self.assertEqual(item["img"] == self.course["info"]["img"], not pictures)
 
     def test_chapters_and_description_come_from_the_file(self):
         second = next(i for i in self.items() if i.get("name") == "Second")
@@ -172,6 +179,7 @@ class MakeCourse(unittest.TestCase):
             self.assertEqual(f.read(), g.read())
         self.assertNotIn("example.org/x.png", notes["text"])
         self.assertNotIn("none.png", notes["text"])
+        self.assertNotRegex(notes["text"], r"<p>\s*</p>")
         self.assertIn('href="https://example.org/"', notes["text"])
         self.assertNotIn("other.html", notes["text"])
         self.assertNotIn("javascript", notes["text"])
@@ -228,7 +236,7 @@ class MakeCourse(unittest.TestCase):
                 self.assertEqual(answer.read()[:8], b"\x89PNG\r\n\x1a\n")
         finally:
             service.terminate()
-            service.wait(10)
+            service.communicate(timeout=10)
 
 
 class Rebuild(unittest.TestCase):
@@ -288,7 +296,7 @@ class Rebuild(unittest.TestCase):
             ("empty question", question(question=" "), "question 1: \"question\" must be a text"),
             ("missing picture", question(picture="gone.png"), "the picture 'gone.png' is not a file"),
             ("unknown question key", question(answer="A"), "question 1: unknown key answer"),
-            ("page not UTF-8", lambda: open(os.path.join(self.source, "Part", "p.html"), "wb").write(b"\xff\xfe\xfa"),
+            ("page not UTF-8", lambda: write_bytes(os.path.join(self.source, "Part", "p.html"), b"\xff\xfe\xfa"),
              "Part/p.html is not UTF-8 text"),
         ]
         with open(os.path.join(self.out, "service", "course.json"), "rb") as f:
