@@ -98,9 +98,12 @@ class Session(Driver):
         row = store.execute("SELECT num FROM metas WHERE id = ? AND key = 0", (bytes.fromhex(WELCOME),)).fetchone()
         if not row or row[0] < 10:
             raise Failure("metas holds no position for the lecture: %r" % (row,))
-        left = store.execute("SELECT COUNT(*) FROM uploads").fetchone()[0]
+        # The report of the lecture that plays while the player closes stays queued for the next start;
+        # whether there is one depends on how long the closing took (only stretches over 5 s count).
+        left = [bytes(row[0]) for row in store.execute("SELECT body FROM uploads")]
+        left = [body for body in left if body[45:57] != bytes.fromhex(GATED)]
         if left:
-            raise Failure("%d reports are still queued" % left)
+            raise Failure("%d reports are still queued" % len(left))
         user = json.loads(store.execute("SELECT user FROM packages").fetchone()[0] or "{}")
         if EXAM not in user.get("exams", []):
             raise Failure("the passed exam is not in the account record: %r" % user)
