@@ -331,6 +331,22 @@ class Rebuild(unittest.TestCase):
         self.assertEqual(os.listdir(stranger), ["important.txt"])
         self.assertFalse(os.path.exists(os.path.join(self.source, "out")))
 
+    def test_a_folder_that_leads_back_is_read_once(self):
+        os.symlink(self.source, os.path.join(self.source, "Part", "loop"))
+        done = make_course(self.source, self.out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertIn("left out Part/loop: it leads back into a folder already read", done.stderr)
+        self.assertEqual([i["name"] for i in load(self.out)["data"]], ["Part", "a", "b"])
+
+    def test_an_output_that_cannot_be_written(self):
+        # A plain file where a parent folder should be (root ignores permission bits).
+        write(os.path.join(self.work, "plain"), "x")
+        done = make_course(self.source, os.path.join(self.work, "plain", "out"))
+        self.assertEqual(done.returncode, 1)
+        self.assertIn("cannot write", done.stderr)
+        self.assertIn("nothing was written", done.stderr)
+        self.assertNotIn("Traceback", done.stderr)
+
     def test_a_folder_without_lectures(self):
         empty = os.path.join(self.work, "empty")
         write(os.path.join(empty, "notes.pdf"), "%PDF-1.4\n")
