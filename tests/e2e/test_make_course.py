@@ -130,6 +130,7 @@ class MakeCourse(unittest.TestCase):
             ("seg", "Extra"), ("aud", "clip"), ("txt", "A web page"),
         ])
         self.assertEqual(self.course["info"]["name"], "Test course")
+        self.assertEqual(self.course["info"]["desc"], "2 videos, 2 recordings, 2 pages, 1 exam")
         self.assertIn("left out 2 Basics/notes.txt", self.stderr)
         self.assertIn("left out the folder 3 Empty", self.stderr)
 
@@ -330,6 +331,19 @@ class Rebuild(unittest.TestCase):
                 self.assertIn(message, done.stderr)
         self.assertEqual(os.listdir(stranger), ["important.txt"])
         self.assertFalse(os.path.exists(os.path.join(self.source, "out")))
+
+    def test_low_complexity_files(self):
+        done = make_course(self.source, self.out, "--low")
+        self.assertEqual(done.returncode, 0, done.stderr)
+        course = load(self.out)
+        for item in (i for i in course["data"] if i["type"] == "vid"):
+            low = media_path(self.out, course, item["_id"])[:-len(".nolt")] + "L.nolt"
+            self.assertTrue(os.path.isfile(low))
+            self.assertGreater(item["size"][1], 0)
+            self.assertLess(item["size"][1], os.path.getsize(low))  # the header is not counted
+            self.assertEqual(item["cdn"], [1, 1])
+        # Asking for them changes what is made, so nothing of the build without them is reused.
+        self.assertIn("packing Part/a.mp4", done.stderr)
 
     def test_a_folder_that_leads_back_is_read_once(self):
         os.symlink(self.source, os.path.join(self.source, "Part", "loop"))
