@@ -2,16 +2,44 @@
 # Starts the player on a demo profile: builds the demo course once, starts the reference course service
 # and an nginx delivery host on 127.0.0.1, adds the course to the profile through the "Add Course" code
 # and runs the player. Closing the player stops both servers. Expects a finished build in build/.
+#   demo.sh                the demo course (made once into build/demo)
+#   demo.sh --course OUT   a course made by tools/make-course/make-course into OUT, served the same way
 # LUMORA_BUILD_DIR names the build, LUMORA_DEMO_DIR moves the demo, LUMORA_DEMO_PROFILE the profile (with
-# the service's record of what it received), LUMORA_DEMO_RATE paces the delivery host, LUMORA_DEMO_LANGUAGE
-# picks the language.
+# the service's record of what it received; default: the course folder's profile/), LUMORA_DEMO_RATE paces
+# the delivery host, LUMORA_DEMO_LANGUAGE picks the language.
 set -euo pipefail
+course=
+while [ $# -gt 0 ]; do
+  case $1 in
+    --course)
+      [ $# -ge 2 ] || { echo "demo: --course needs the folder that make-course wrote" >&2; exit 2; }
+      course=$2; shift 2 ;;
+    -h|--help) sed -n '2,9p' "$0" | sed 's/^# \{0,1\}//'; exit 0 ;;
+    *) echo "demo: unknown argument $1 (usage: demo.sh [--course OUT])" >&2; exit 2 ;;
+  esac
+done
+if [ -n "$course" ]; then
+  course=$(cd "$course" 2>/dev/null && pwd) || { echo "demo: no folder $course" >&2; exit 2; }
+fi
 cd "$(dirname "$0")/.."
 root=$PWD
 build=${LUMORA_BUILD_DIR:-$root/build}
 demo=${LUMORA_DEMO_DIR:-$build/demo}
+needed="lumora lumora-service lumora-addcourse"
+[ -n "$course" ] || needed="$needed lumora-pack"
+for tool in $needed; do
+  [ -x "$build/$tool" ] || { echo "demo: $build/$tool is missing; build it first (bash scripts/build.sh --target demo)" >&2; exit 1; }
+done
 
-python3 tools/make-demo-course/make-demo-course --pack "$build/lumora-pack" --out "$demo" >/dev/null
+if [ -n "$course" ]; then
+  demo=$course
+  if [ ! -f "$demo/link.txt" ] || [ ! -f "$demo/service/course.json" ] || [ ! -d "$demo/delivery" ]; then
+    echo "demo: $demo is not a course folder written by tools/make-course/make-course" >&2
+    exit 2
+  fi
+else
+  python3 tools/make-demo-course/make-demo-course --pack "$build/lumora-pack" --out "$demo" >/dev/null
+fi
 
 profile=${LUMORA_DEMO_PROFILE:-$demo/profile}
 run=$profile/run

@@ -9,7 +9,7 @@ packages=(
   libcpp-httplib-dev libssl-dev openssl ffmpeg sqlite3
   nginx pulseaudio pulseaudio-utils xvfb xauth libgl1-mesa-dri sox
   desktop-file-utils dbus-daemon dbus-bin at-spi2-core python3-pyatspi xdotool clang libclang-rt-14-dev
-  python3-fonttools fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted fonts-font-awesome
+  python3-fonttools python3-markdown fonts-dejavu-core fonts-noto-core fonts-roboto-unhinted fonts-font-awesome
 )
 missing=()
 for p in "${packages[@]}"; do

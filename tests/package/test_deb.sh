@@ -2,6 +2,10 @@
 # Builds the Debian package from a finished build, installs it, starts the installed player offscreen on
 # an empty profile, checks the installed files, and removes the package again.
 set -euo pipefail
+case ${LUMORA_TEST_PACKAGE:-} in
+  1|ON|on|yes|true) ;;
+  *) echo "skipped: it installs and removes a package; set LUMORA_TEST_PACKAGE=1 to run it"; exit 77 ;;
+esac
 build=$1
 work=$(mktemp -d)
 installed=0
