@@ -176,6 +176,7 @@ void Win::Connect()
     connect(decoder, &Decoder::Playing, this, &Win::OnPlaying);
     connect(decoder, &Decoder::Started, mainArea, &WMain::OnStarted);
     connect(decoder, &Decoder::Paint, mainArea, &WMain::OnPaint);
+    connect(decoder, &Decoder::NoSound, mainArea, &WMain::OnNoSound);
 
     connect(head, &WHead::PinClicked, this, &Win::ToggleOnTop);
     connect(head, &WHead::MinimizeClicked, this, &Win::showMinimized);

@@ -124,6 +124,8 @@ signals:
     void Playing(int second, bool seeked = false);
     void Paint(AVFrame *frame);  // the receiver owns the frame
     void Error(int code, int value = 0, const QString &message = QString());
+    // The item goes on without sound: no output could be opened, or it failed (emitted by the player thread).
+    void NoSound();
 
 private:
     void ResetItem();
