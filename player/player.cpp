@@ -10,9 +10,9 @@
 namespace {
 constexpr int kDrainPollMs = 50;
 constexpr int kSpacePollMs = 3;
-// A device that takes nothing for this long while sound is due has stopped playing: the picture must not
-// freeze behind it.
-constexpr int kStallMs = 3000;
+// A device that takes nothing for this long while sound is due has stopped playing (Qt's PulseAudio output
+// reports no error when its server goes away): the picture must not freeze behind it.
+constexpr int kStallMs = 2000;
 // The setting's value for the system's default output; Qt's Windows plugin lists that device by this name.
 constexpr char kDefaultDevice[] = "Default Output Device";
 }  // namespace
