@@ -152,7 +152,7 @@ void Player::run()
     // Every item tries the device again, so sound comes back once one appears.
     silent = false;
     sink = MakeSink();
-    sink->Start(bytesPerFrame * format.sampleRate() / 10);
+    sink->Start(BufferBytes());
     if (sink->Error() != 0)
         UseClock();
     period = qMax(sink->PeriodSize(), bytesPerFrame);
@@ -173,13 +173,17 @@ void Player::run()
     sink.reset();
 }
 
+int Player::BufferBytes() const
+{
+    return bytesPerFrame * format.sampleRate() / 10;  // 100 ms
+}
+
 // No sound output could be opened, or the one in use failed: the run goes on without sound, paced by the
 // clock, and the user is told once.
 void Player::UseClock()
 {
-    const int bufferBytes = bytesPerFrame * format.sampleRate() / 10;
     sink = std::make_unique<ClockSink>(qint64(bytesPerFrame) * format.sampleRate(), bytesPerFrame);
-    sink->Start(bufferBytes);
+    sink->Start(BufferBytes());
     // The FIFO keeps what the failed device had not taken yet: the item goes on from there.
     period = qMax(sink->PeriodSize(), bytesPerFrame);
     if (fifo.size() < size_t(2 * period))
@@ -265,12 +269,12 @@ bool Player::WaitForRoom()
     QElapsedTimer stalled;
     stalled.start();
     for (;;) {
+        if (!running)
+            return false;  // first: a run being stopped must not report a lost device
         if (sink->Error() != 0 || stalled.elapsed() >= kStallMs)
             UseClock();
         if (sink->BytesFree() >= period)
             return true;
-        if (!running)
-            return false;
         // After a seek the waiting audio is stale: a device slow to take it must not hold the new picture.
         if (resync)
             return false;

@@ -68,6 +68,7 @@ private:
     bool WriteAudio(av::Frame frame);
     bool WritePeriods();
     bool WaitForRoom();
+    int BufferBytes() const;
     void UseClock();
     void Fail(int code);
 
