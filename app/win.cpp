@@ -218,6 +218,10 @@ void Win::Connect()
         else
             av_frame_free(&frame);  // the receiver owns it
     });
+    connect(decoder, &Decoder::NoSound, mainArea, [this](int open) {
+        if (decoder->IsCurrent(open))
+            mainArea->OnNoSound();
+    });
 
     connect(head, &WHead::AppClicked, this, [] { Platform::OpenUrl(QLatin1String(Brand::publisherUrl)); });
     connect(head, &WHead::PinClicked, this, &Win::ToggleOnTop);

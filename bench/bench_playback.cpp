@@ -1,6 +1,7 @@
 // Playback cost: a 720p lecture through lumora-play, paced by the sound device (CPU seconds per media second,
 // peak memory) and unpaced (frames per second), next to FFmpeg's command-line tool doing the same work.
-// Usage: bench_playback [--seconds N] [--keep DIR]. Needs a sound server for the paced run (PULSE_SERVER).
+// Usage: bench_playback [--seconds N] [--keep DIR]. The paced run wants a sound server (PULSE_SERVER); without
+// one the player paces itself by the clock, which costs less than a device.
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <QTemporaryDir>

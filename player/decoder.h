@@ -148,6 +148,8 @@ signals:
     void Playing(int second, bool seeked, int open);
     void Paint(AVFrame *frame, int open);  // the receiver owns the frame
     void Error(int code, int value, const QString &message, int open);
+    // The item goes on without sound: no output could be opened, or it failed (emitted by the player thread).
+    void NoSound(int open);
 
 private:
     void ResetItem();

@@ -1,13 +1,18 @@
 #include "player/player.h"
 
+#include "player/clocksink.h"
 #include "player/decoder.h"
 #include "player/qtaudiosink.h"
 
+#include <QElapsedTimer>
 #include <cstring>
 
 namespace {
 constexpr int kDrainPollMs = 50;
 constexpr int kSpacePollMs = 3;
+// A device that takes nothing for this long while sound is due has stopped playing (Qt's PulseAudio output
+// reports no error when its server goes away): the picture must not freeze behind it.
+constexpr int kStallMs = 2000;
 // The setting's value for the system's default output; Qt's Windows plugin lists that device by this name.
 constexpr char kDefaultDevice[] = "Default Output Device";
 }  // namespace
@@ -140,12 +145,16 @@ void Player::run()
 {
     const auto held = fence.Hold();
     bytesPerFrame = format.bytesPerFrame();
-    std::unique_ptr<AudioSink> sink = MakeSink();
-    sink->Start(bytesPerFrame * format.sampleRate() / 10);
-    if (const int code = sink->Error(); code != 0 || bytesPerFrame <= 0) {
-        Fail(code != 0 ? code : 1);
+    if (bytesPerFrame <= 0) {
+        Fail(1);
         return;
     }
+    // Every item tries the device again, so sound comes back once one appears.
+    silent = false;
+    sink = MakeSink();
+    sink->Start(BufferBytes());
+    if (sink->Error() != 0)
+        UseClock();
     period = qMax(sink->PeriodSize(), bytesPerFrame);
     fifo.assign(size_t(qMax(2 * sink->BufferSize(), 2 * period)), 0);
     fifoFill = 0;
@@ -157,10 +166,33 @@ void Player::run()
             PassVideo(std::move(frame));
         else if (resync)
             frame.reset();
-        else if (!WriteAudio(*sink, std::move(frame)))
+        else if (!WriteAudio(std::move(frame)))
             break;
     }
     fifo = {};
+    sink.reset();
+}
+
+int Player::BufferBytes() const
+{
+    return bytesPerFrame * format.sampleRate() / 10;  // 100 ms
+}
+
+// No sound output could be opened, or the one in use failed: the run goes on without sound, paced by the
+// clock, and the user is told once.
+void Player::UseClock()
+{
+    sink = std::make_unique<ClockSink>(qint64(bytesPerFrame) * format.sampleRate(), bytesPerFrame);
+    sink->Start(BufferBytes());
+    // The FIFO keeps what the failed device had not taken yet: the item goes on from there.
+    period = qMax(sink->PeriodSize(), bytesPerFrame);
+    if (fifo.size() < size_t(2 * period))
+        fifo.resize(size_t(2 * period));
+    if (!silent) {
+        silent = true;
+        ++silentRuns;
+        emit decoder->NoSound(serial);
+    }
 }
 
 // Takes the next frame when playing (or passing the picture after a seek); false when there is none yet.
@@ -189,12 +221,10 @@ void Player::PassVideo(av::Frame frame)
     resync = false;
 }
 
-bool Player::WriteAudio(AudioSink &sink, av::Frame frame)
+bool Player::WriteAudio(av::Frame frame)
 {
-    if (const int code = sink.Error()) {
-        Fail(code);
-        return false;
-    }
+    if (sink->Error() != 0)
+        UseClock();
     const char *data = reinterpret_cast<const char *>(frame->data[0]);
     size_t left = size_t(bytesPerFrame) * size_t(frame->nb_samples);
     // A frame larger than the FIFO goes in by pieces, a period written out between them.
@@ -204,7 +234,7 @@ bool Player::WriteAudio(AudioSink &sink, av::Frame frame)
         fifoFill += part;
         data += part;
         left -= part;
-        if (!WritePeriods(sink))
+        if (!WritePeriods())
             return false;
         if (resync) {
             fifoFill = 0;  // a seek made the rest of this audio stale
@@ -214,31 +244,42 @@ bool Player::WriteAudio(AudioSink &sink, av::Frame frame)
     return true;
 }
 
-bool Player::WritePeriods(AudioSink &sink)
+bool Player::WritePeriods()
 {
     while (fifoFill >= size_t(period)) {
-        while (sink.BytesFree() < period) {
-            if (!running)
-                return false;
-            // After a seek the waiting audio is stale: a device slow to take it must not hold the new picture.
-            if (resync)
-                return true;
-            if (const int code = sink.Error()) {
-                Fail(code);
-                return false;
-            }
-            QThread::msleep(kSpacePollMs);
-        }
-        const qint64 written = sink.Write(fifo.data(), period);
+        if (!WaitForRoom())
+            return running;  // a seek made the waiting audio stale, or the run ends
+        const qint64 written = sink->Write(fifo.data(), period);
         if (written < 0) {
-            Fail(sink.Error() ? sink.Error() : 2);
-            return false;
+            UseClock();  // the period is still in the FIFO and goes to the clock
+            continue;
         }
         bytesWritten += written;
+        if (silent)
+            bytesSilent += written;
         fifoFill -= size_t(period);
         std::memmove(fifo.data(), fifo.data() + period, fifoFill);
     }
     return true;
+}
+
+// Until the sink has room for a period; false when the run ends or a seek made the waiting audio stale.
+bool Player::WaitForRoom()
+{
+    QElapsedTimer stalled;
+    stalled.start();
+    for (;;) {
+        if (!running)
+            return false;  // first: a run being stopped must not report a lost device
+        if (sink->Error() != 0 || stalled.elapsed() >= kStallMs)
+            UseClock();
+        if (sink->BytesFree() >= period)
+            return true;
+        // After a seek the waiting audio is stale: a device slow to take it must not hold the new picture.
+        if (resync)
+            return false;
+        QThread::msleep(kSpacePollMs);
+    }
 }
 
 void Player::Fail(int code)

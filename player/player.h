@@ -18,7 +18,8 @@ class Decoder;
 // The consumer end of playback: one run of its thread per item takes the filtered frames the decoder queued,
 // in decoding order, writes audio to the sink and hands video frames to the GUI through Decoder::Paint.
 // Audio paces the pictures: a video frame leaves the queue only after the audio decoded before it has gone
-// into the device's buffer.
+// into the device's buffer. Without a usable device (none, refused, or failed during the item) the sound is
+// discarded at the pace of the system clock instead, and Decoder::NoSound tells the GUI.
 // The queue, running, playing and resync are guarded by `lock`; the sink lives on the player thread only.
 class Player : public QThread {
     Q_OBJECT
@@ -55,7 +56,9 @@ public:
 
     // Counters since construction, for tools and measurements.
     std::atomic<qint64> framesPainted{0};
-    std::atomic<qint64> bytesWritten{0};
+    std::atomic<qint64> bytesWritten{0};   // to the device or, without one, to the clock
+    std::atomic<qint64> bytesSilent{0};    // the part of bytesWritten that the clock discarded
+    std::atomic<int> silentRuns{0};        // runs that went on without sound
 
 protected:
     void run() override;
@@ -64,8 +67,11 @@ private:
     std::unique_ptr<AudioSink> MakeSink();
     bool NextFrame(av::Frame &frame);
     void PassVideo(av::Frame frame);
-    bool WriteAudio(AudioSink &sink, av::Frame frame);
-    bool WritePeriods(AudioSink &sink);
+    bool WriteAudio(av::Frame frame);
+    bool WritePeriods();
+    bool WaitForRoom();
+    int BufferBytes() const;
+    void UseClock();
     void Fail(int code);
 
     Decoder *decoder;
@@ -87,6 +93,8 @@ private:
     RunFence fence;
 
     // Player thread only.
+    std::unique_ptr<AudioSink> sink;
+    bool silent = false;  // this run's sink is the clock
     std::vector<char> fifo;
     size_t fifoFill = 0;
     int period = 0;

@@ -14,7 +14,15 @@
 #include "player/wlogo.h"
 #include "store/settings.h"
 
+#include <QLabel>
 #include <QResizeEvent>
+#include <QTimer>
+
+namespace {
+constexpr int kNoticeMs = 4000;
+constexpr int kNoticeTop = 80;  // below the head bar
+constexpr int kNoticeMargin = 10;
+}  // namespace
 
 WMain::WMain(QWidget *parent) : QWidget(parent)
 {
@@ -45,8 +53,50 @@ WMain::WMain(QWidget *parent) : QWidget(parent)
     sideOnIcon = BButton::ResourceIcon(QStringLiteral("side_on"));
     sideOnVerticalIcon = BButton::ResourceIcon(QStringLiteral("side_on_v"));
 
+    notice = new QLabel(this);
+    notice->setObjectName(QStringLiteral("notice"));
+    notice->setStyleSheet(QStringLiteral(
+        "background: rgba(0, 0, 0, 0.7); color: #FFF; border-radius: 4px; padding: 6px 12px; font-size: 14px"));
+    notice->setAlignment(Qt::AlignCenter);
+    notice->setAttribute(Qt::WA_TransparentForMouseEvents);  // the picture under it keeps its clicks
+    notice->hide();
+    noticeTimer = new QTimer(this);
+    noticeTimer->setSingleShot(true);
+    noticeTimer->setInterval(kNoticeMs);
+    connect(noticeTimer, &QTimer::timeout, notice, &QWidget::hide);
+
     connect(sideButton, &QPushButton::clicked, this, &WMain::SideBarToggled);
     connect(foot->SideButton(), &QPushButton::clicked, this, &WMain::SideBarToggled);
+}
+
+void WMain::ShowNotice(const QString &text)
+{
+    noticeText = text;
+    notice->setAccessibleName(text);
+    PlaceNotice();
+    notice->show();
+    notice->raise();
+    noticeTimer->start();
+}
+
+void WMain::OnNoSound()
+{
+    ShowNotice(tr("No sound output: playing without sound"));
+}
+
+void WMain::PlaceNotice()
+{
+    // One line, centred; on a page too narrow for the whole text it ends with an ellipsis.
+    notice->ensurePolished();
+    notice->setText(noticeText);
+    const int full = notice->sizeHint().width();
+    const int room = qMax(0, width() - 2 * kNoticeMargin);
+    if (full > room) {
+        const int padding = full - notice->fontMetrics().horizontalAdvance(noticeText);
+        notice->setText(notice->fontMetrics().elidedText(noticeText, Qt::ElideRight, qMax(0, room - padding)));
+    }
+    const int w = qMin(full, room);
+    notice->setGeometry((width() - w) / 2, kNoticeTop, w, notice->sizeHint().height());
 }
 
 void WMain::ShowLoading(double fraction, const QString &message)
@@ -96,6 +146,8 @@ void WMain::CloseOverlays()
     exam->hide();
     foot->hide();
     sideButton->hide();
+    notice->hide();
+    noticeTimer->stop();
     if (surface)
         surface->Start(0, 0);
 }
@@ -254,6 +306,8 @@ void WMain::Relayout()
         overlay->setGeometry(0, 0, w, h);
     sideButton->move(w - 48, h - 48);
     foot->setGeometry(0, h - foot->height(), w, foot->height());
+    if (notice->isVisible())
+        PlaceNotice();
 }
 
 void WMain::resizeEvent(QResizeEvent *event)

@@ -4,6 +4,9 @@
 #include <QIcon>
 #include <QWidget>
 
+class QLabel;
+class QTimer;
+
 class MError;
 class MExam;
 class MLoad;
@@ -49,6 +52,11 @@ public:
 
     void ShowLoading(double fraction, const QString &message = QString());
     void ShowError(int kind, int value = 0, const QString &text = QString());
+    // A one-line notice over the picture that hides by itself after a few seconds.
+    void ShowNotice(const QString &text);
+    QLabel *Notice() const { return notice; }
+    // The engine plays the item without sound.
+    void OnNoSound();
 
     // activity: the user moved, typed or toggled playback; otherwise a one-second tick while playing.
     void ShowControls(bool activity);
@@ -81,6 +89,7 @@ private:
     void UpdateSidebarIcons();
     void ApplyControls(bool shown);
     void ShowPicture(const QString &name);
+    void PlaceNotice();
 
     MLoad *loading;
     MError *error;
@@ -90,6 +99,9 @@ private:
     WHead *head;
     WFoot *foot;
     BButton *sideButton;
+    QLabel *notice;
+    QString noticeText;  // in full; the label may show it shortened
+    QTimer *noticeTimer;
     MImage *image;
     MVideo *surface = nullptr;
     bool surfaceGpu = false;  // the settings the surface was made with

@@ -253,6 +253,10 @@
         <source>Toggle Sidebar</source>
         <translation>إظهار الشريط الجانبي أو إخفاؤه</translation>
     </message>
+    <message>
+        <source>No sound output: playing without sound</source>
+        <translation>لا يوجد مخرج للصوت: التشغيل بدون صوت</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

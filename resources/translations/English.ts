@@ -71,7 +71,7 @@
     </message>
     <message>
         <source>App Aduio %1.</source>
-        <translation>Error%1 in playing audio.</translation>
+        <translation>Error %1 in playing audio.</translation>
     </message>
     <message>
         <source>App Exam.</source>
@@ -259,6 +259,10 @@
     <message>
         <source>Toggle Sidebar</source>
         <translation>Toggle Slidebar</translation>
+    </message>
+    <message>
+        <source>No sound output: playing without sound</source>
+        <translation>No sound output: playing without sound</translation>
     </message>
 </context>
 <context>

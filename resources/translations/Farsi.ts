@@ -260,6 +260,10 @@
         <source>Toggle Sidebar</source>
         <translation>نمایش یا پنهان کردن نوار کناری</translation>
     </message>
+    <message>
+        <source>No sound output: playing without sound</source>
+        <translation>خروجی صدا در دسترس نیست: پخش بدون صدا</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

@@ -260,6 +260,10 @@
         <source>Toggle Sidebar</source>
         <translation>پیشاندان یان شاردنەوەی شریتی لاتەنیشت</translation>
     </message>
+    <message>
+        <source>No sound output: playing without sound</source>
+        <translation>هیچ دەرچەیەکی دەنگ نییە: لێدان بەبێ دەنگ</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

@@ -253,6 +253,7 @@ void TestMError::englishTexts_data()
                                             << "Error Help";
     QTest::newRow("update") << 1 << 0 << "" << "A new version of the app is available." << "Download New Version";
     QTest::newRow("playback") << 613 << -22 << "" << "Error 613-22 occured while playing the file." << "";
+    QTest::newRow("audio") << 4 << 3 << "" << "Error 3 in playing audio." << "Error Help";
     QTest::newRow("unknown") << 404 << 0 << "" << "Unknown error 404-0 occured." << "";
 }
 

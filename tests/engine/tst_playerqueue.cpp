@@ -1,20 +1,26 @@
 // The player's bounded queue, its pause and its audio writes, with a sink the test controls.
 #include "enginewatch.h"
+#include "player/clocksink.h"
 #include "player/player.h"
 
+#include <QElapsedTimer>
+#include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
 #include <thread>
 
 namespace {
 
-// Takes bytes at once and remembers what it was asked; can be told to fail.
+// Takes bytes at once and remembers what it was asked; can be told to fail, at once or after some bytes.
 struct ProbeSink : AudioSink {
+    enum Fault { None, ErrorState, WriteFails, Stalls };
     struct Shared {
         std::atomic<int> requested{0};
         std::atomic<qint64> written{0};
         std::atomic<int> error{0};
         std::atomic<int> space{-1};  // what BytesFree says; -1: the whole buffer
+        std::atomic<int> fault{None};
+        std::atomic<qint64> failAfter{-1};  // bytes written before the fault shows
     };
     explicit ProbeSink(Shared &shared) : shared(shared) {}
     void Start(int bufferBytes) override { shared.requested = bufferBytes; }
@@ -24,10 +30,25 @@ struct ProbeSink : AudioSink {
     int BytesFree() const override { return shared.space >= 0 ? shared.space.load() : shared.requested.load(); }
     qint64 Write(const char *, qint64 size) override
     {
+        if (shared.fault == WriteFails && shared.failAfter >= 0 && shared.written >= shared.failAfter)
+            return -1;
         shared.written += size;
+        if (shared.failAfter >= 0 && shared.written >= shared.failAfter) {
+            if (shared.fault == ErrorState)
+                shared.error = 2;  // an I/O error, as a device that went away gives
+            else if (shared.fault == Stalls)
+                shared.space = 0;
+        }
         return size;
     }
     Shared &shared;
+};
+
+// The clock sink with a clock the test moves by hand.
+struct ManualClock {
+    qint64 ns = 5'000'000'000;
+    ClockSink::Clock Get() { return [this] { return ns; }; }
+    void AdvanceMs(int ms) { ns += qint64(ms) * 1'000'000; }
 };
 
 av::Frame AudioFrame()
@@ -60,12 +81,14 @@ class TestPlayerQueue : public QObject {
 
     ProbeSink::Shared shared;
 
-    void StartPaused(Decoder &decoder)
+    void StartPaused(Decoder &decoder, int openError = 0)
     {
         shared.requested = 0;
         shared.written = 0;
-        shared.error = 0;
+        shared.error = openError;
         shared.space = -1;
+        shared.fault = ProbeSink::None;
+        shared.failAfter = -1;
         decoder.Output().SetSinkFactory([this](const QAudioDeviceInfo &, const QAudioFormat &) {
             return std::unique_ptr<AudioSink>(new ProbeSink(shared));
         });
@@ -149,21 +172,110 @@ private slots:
         player.Stop();
     }
 
-    void sinkFailureIsAudioError()
+    // A device that cannot be opened, or fails during the item, leaves the item playing from where it was:
+    // the rest of the sound goes to the clock, nothing skipped and nothing twice, at the pace of playing.
+    void sinkFailureGoesOnWithTheClock_data()
     {
+        QTest::addColumn<int>("openError");
+        QTest::addColumn<int>("fault");
+        QTest::addColumn<qint64>("failAfter");
+        QTest::newRow("refused at open") << 1 << int(ProbeSink::None) << qint64(-1);
+        QTest::newRow("error state during the item") << 0 << int(ProbeSink::ErrorState) << qint64(10 * 4096);
+        QTest::newRow("write fails during the item") << 0 << int(ProbeSink::WriteFails) << qint64(10 * 4096);
+        QTest::newRow("device stops taking sound") << 0 << int(ProbeSink::Stalls) << qint64(10 * 4096);
+    }
+    void sinkFailureGoesOnWithTheClock()
+    {
+        QFETCH(int, openError);
+        QFETCH(int, fault);
+        QFETCH(qint64, failAfter);
         Decoder decoder;
         EngineWatch watch(decoder);
-        StartPaused(decoder);
+        QSignalSpy noSound(&decoder, &Decoder::NoSound);
+        StartPaused(decoder, openError);
+        shared.fault = fault;
+        shared.failAfter = failAfter;
         decoder.stop = false;
-        shared.error = 2;  // an I/O error of the device
-        decoder.Output().Push(AudioFrame());
-        decoder.Output().SetPlaying(true);
-        QTRY_COMPARE(watch.errors.size(), 1);
-        QCOMPARE(watch.errors[0].code, 4);
-        QCOMPARE(watch.errors[0].value, 2);
-        QVERIFY(decoder.stop);
-        QVERIFY(!decoder.Output().Running());
-        QVERIFY(decoder.Output().Playing());  // a stopped player never blocks a waiter
+        Player &player = decoder.Output();
+        constexpr int kFrames = 48;  // 48 x 1024 samples at 48000 Hz: about a second
+        constexpr qint64 kBytes = kFrames * 4096;
+        std::thread producer([&player] {
+            for (int i = 0; i < kFrames; ++i)
+                player.Push(AudioFrame());
+        });
+        auto join = qScopeGuard([&] {
+            player.Stop();
+            producer.join();
+        });
+        QElapsedTimer clock;
+        clock.start();
+        player.SetPlaying(true);
+        const qint64 clockPeriod = 19200 / 5;
+        QTRY_VERIFY_WITH_TIMEOUT(player.bytesWritten >= kBytes - clockPeriod, 15000);
+        const qint64 elapsed = clock.elapsed();
+
+        QCOMPARE(watch.errors.size(), 0);
+        QCOMPARE(noSound.size(), 1);
+        QCOMPARE(player.silentRuns.load(), 1);
+        QVERIFY(player.Running());
+        QVERIFY(!decoder.stop);
+        // What the device took before it failed, then the clock from the next byte on.
+        QCOMPARE(shared.written.load(), openError ? 0 : failAfter);
+        QCOMPARE(player.bytesWritten.load(), shared.written + player.bytesSilent);
+        QVERIFY2(player.bytesWritten <= kBytes, qPrintable(QString::number(player.bytesWritten)));
+        // Paced: the silent part takes about its playing time (192000 bytes a second), less the buffer.
+        const qint64 silentMs = player.bytesSilent * 1000 / 192000;
+        QVERIFY2(elapsed >= silentMs / 2, qPrintable(QStringLiteral("%1 ms for %2 ms").arg(elapsed).arg(silentMs)));
+    }
+
+    // The clock sink holds what a device would hold and lets it out at the playing pace; while nothing is
+    // written it runs dry without saving up room, so playing after a pause is not a burst.
+    void clockSinkTakesBytesAtThePlayingPace()
+    {
+        ManualClock clock;
+        ClockSink sink(192000, 4, clock.Get());  // 48000 Hz, stereo, 16 bits
+        sink.Start(19200);
+        QCOMPARE(sink.Error(), 0);
+        QCOMPARE(sink.BufferSize(), 19200);
+        QCOMPARE(sink.PeriodSize(), 3840);
+        QCOMPARE(sink.BytesFree(), 19200);
+        QCOMPARE(sink.Write(nullptr, 19200), qint64(19200));
+        QCOMPARE(sink.BytesFree(), 0);
+        clock.AdvanceMs(50);
+        QCOMPARE(sink.BytesFree(), 9600);
+        clock.AdvanceMs(25);
+        QCOMPARE(sink.Write(nullptr, 3840), qint64(3840));
+        QCOMPARE(sink.BytesFree(), 19200 - 4800 - 3840);
+        clock.AdvanceMs(2000);  // a pause: the buffer ran dry long ago
+        QCOMPARE(sink.BytesFree(), 19200);
+        QCOMPARE(sink.Write(nullptr, 19200), qint64(19200));
+        QCOMPARE(sink.BytesFree(), 0);
+        clock.AdvanceMs(20);
+        QCOMPARE(sink.BytesFree(), 3840);
+    }
+
+    void clockSinkPeriodsHoldWholeSampleFrames_data()
+    {
+        QTest::addColumn<int>("bytesPerFrame");
+        QTest::addColumn<int>("rate");
+        QTest::addColumn<int>("period");
+        QTest::newRow("44100 Hz stereo 16 bits") << 4 << 44100 << 3528;
+        QTest::newRow("48000 Hz mono 8 bits") << 1 << 48000 << 960;
+        QTest::newRow("44100 Hz 3 channels 16 bits") << 6 << 44100 << 5292;
+        QTest::newRow("22050 Hz 6 channels 32 bits") << 24 << 22050 << 10584;
+    }
+    void clockSinkPeriodsHoldWholeSampleFrames()
+    {
+        QFETCH(int, bytesPerFrame);
+        QFETCH(int, rate);
+        QFETCH(int, period);
+        ManualClock clock;
+        ClockSink sink(qint64(bytesPerFrame) * rate, bytesPerFrame, clock.Get());
+        sink.Start(bytesPerFrame * rate / 10);  // as the player asks: 100 ms
+        QCOMPARE(sink.PeriodSize(), period);
+        QCOMPARE(sink.PeriodSize() % bytesPerFrame, 0);
+        QCOMPARE(sink.BufferSize() % bytesPerFrame, 0);
+        QVERIFY(sink.BufferSize() >= 2 * sink.PeriodSize());
     }
 
     void controlsWithoutAnItem()

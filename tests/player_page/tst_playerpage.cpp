@@ -2,6 +2,9 @@
 // on its video row, Started, pictures and position reports, pause, a seek while paused, and closing with
 // the position remembered and the viewing report queued. Runs in English and in Farsi (right to left).
 //
+// With LUMORA_TEST_NO_SOUND set (and no sound output reachable) the same road runs without sound: the
+// notice over the picture says so and hides by itself, and everything else behaves as with sound.
+//
 // With LUMORA_SCREENSHOTS=<folder> it also saves the window playing and paused, in both languages, as
 // player-<language>-playing.png and player-<language>-paused.png (the pictures under docs/).
 #include "app/stylesheet.h"
@@ -24,10 +27,12 @@
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
 
+#include <QElapsedTimer>
 #include <QFontDatabase>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QLabel>
 #include <QSqlQuery>
 #include <QTranslator>
 #include <QProcess>
@@ -64,6 +69,7 @@ class TestPlayerPage : public QObject {
     QTemporaryDir dir;
     QString lecture;  // packed once, copied into each run's course folder
     QString shots;
+    const bool soundless = qEnvironmentVariableIsSet("LUMORA_TEST_NO_SOUND");
 
     void WriteServiceFolder(const QString &folder, const Texts &texts, qint64 containerSize)
     {
@@ -154,7 +160,7 @@ class TestPlayerPage : public QObject {
 
     void Shoot(Win &win, const QString &name)
     {
-        if (shots.isEmpty())
+        if (shots.isEmpty() || soundless)
             return;
         QApplication::processEvents();
         QVERIFY(win.grab().save(shots + "/" + name));
@@ -236,7 +242,10 @@ private slots:
         QSignalSpy started(decoder, &Decoder::Started);
         QSignalSpy painted(decoder, &Decoder::Paint);
         QSignalSpy playing(decoder, &Decoder::Playing);
+        QSignalSpy noSound(decoder, &Decoder::NoSound);
         WMain *page = win.Main();
+        QElapsedTimer clock;
+        clock.start();
 
         // A click on the row plays the item.
         QVERIFY(media->isVisible());
@@ -246,6 +255,16 @@ private slots:
         QCOMPARE(started[0][1].toInt(), 960);
         QCOMPARE(started[0][2].toInt(), 540);
         QTRY_VERIFY_WITH_TIMEOUT(!painted.isEmpty(), 20000);
+        if (soundless) {
+            // One line over the picture, in the page's language.
+            const QString text = QCoreApplication::translate("WMain", "No sound output: playing without sound");
+            QTRY_VERIFY(page->Notice()->isVisible());
+            QCOMPARE(page->Notice()->accessibleName(), text);
+            QCOMPARE(page->Notice()->text(), text);
+            QVERIFY(language == QLatin1String("English") || !text.startsWith(QLatin1String("No sound")));
+            QVERIFY(page->rect().contains(page->Notice()->geometry()));
+            QVERIFY(page->Notice()->height() < 2 * page->Notice()->fontMetrics().height() + 20);
+        }
         auto reached = [&playing](int second) {
             for (const auto &report : playing)
                 if (report[0].toInt() >= second)
@@ -253,6 +272,8 @@ private slots:
             return false;
         };
         QTRY_VERIFY_WITH_TIMEOUT(reached(7), 20000);
+        // About real time, with sound or without (a sound output that paced nothing would be done at once).
+        QVERIFY2(clock.elapsed() >= 3500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(win.Playing());
         QVERIFY(decoder->Output().Playing());
 
@@ -279,8 +300,16 @@ private slots:
         QCOMPARE(page->Foot()->Position()->maximum(), kSeconds);
         Shoot(win, "player-" + language.toLower() + "-playing.png");
 
-        // Sound reaches the device; volume and rate go to the engine and the settings.
+        // Sound reaches the device, or the clock without one; volume and rate go to the engine and the settings.
         QVERIFY(decoder->Output().bytesWritten > 0);
+        if (soundless) {
+            QCOMPARE(noSound.size(), 1);
+            QCOMPARE(decoder->Output().bytesSilent.load(), decoder->Output().bytesWritten.load());
+            QVERIFY(!page->Notice()->isVisible());  // gone by itself after a few seconds
+        } else {
+            QCOMPARE(noSound.size(), 0);
+            QCOMPARE(decoder->Output().bytesSilent.load(), 0);
+        }
         page->Foot()->Gain()->Slider()->setValue(30);
         QCOMPARE(gSettings->pgain, 30);
         QCOMPARE(double(decoder->gain), 0.3);

@@ -11,7 +11,9 @@
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
 
+#include <QElapsedTimer>
 #include <QJsonArray>
+#include <QLabel>
 #include <QJsonObject>
 #include <QPainter>
 #include <QPointer>
@@ -364,6 +366,57 @@ private slots:
         QVERIFY(page.Foot()->isVisible() && page.Head()->isVisible());
         // The bars stay above the picture.
         QVERIFY(page.childAt(320, 350) != page.Surface()->Widget());
+    }
+
+    // The no-sound notice: one line over the picture, centred, shortened on a narrow page, gone by itself
+    // after a few seconds or when the item closes.
+    void noticeOverThePicture_data()
+    {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("whole");  // the text fits without an ellipsis
+        QTest::newRow("wide page") << 900 << true;
+        QTest::newRow("narrow page") << 250 << false;
+    }
+    void noticeOverThePicture()
+    {
+        QFETCH(int, width);
+        QFETCH(bool, whole);
+        WMain page;
+        page.resize(width, 400);
+        page.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&page));
+        auto media = Media("vid", QString());
+        page.OpenMedia(media.get());
+        page.OnStarted(media.get(), 640, 360);
+        QElapsedTimer clock;
+        clock.start();
+        page.OnNoSound();
+        QLabel *notice = page.Notice();
+        const QString text = QStringLiteral("No sound output: playing without sound");
+        QVERIFY(notice->isVisible());
+        QCOMPARE(notice->accessibleName(), text);
+        QCOMPARE(notice->text() == text, whole);
+        if (!whole)
+            QVERIFY(notice->text().endsWith(QChar(0x2026)));
+        const QRect r = notice->geometry();
+        QVERIFY2(page.rect().contains(r), qPrintable(QStringLiteral("%1 %2 %3 %4").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height())));
+        QVERIFY(std::abs(r.center().x() - width / 2) <= 1);
+        QVERIFY(r.height() < 2 * notice->fontMetrics().height());  // one line
+        // Clicks go through to the page under it.
+        QVERIFY(notice->testAttribute(Qt::WA_TransparentForMouseEvents));
+        // A resize keeps it centred.
+        page.resize(width + 100, 400);
+        QVERIFY(std::abs(notice->geometry().center().x() - (width + 100) / 2) <= 1);
+        // Gone by itself after a few seconds, not at once.
+        QTest::qWait(1500);
+        QVERIFY(notice->isVisible());
+        QTRY_VERIFY_WITH_TIMEOUT(!notice->isVisible(), 10000);
+        QVERIFY2(clock.elapsed() >= 3000, qPrintable(QString::number(clock.elapsed())));
+        // Closing the item takes it away at once.
+        page.OnNoSound();
+        QVERIFY(notice->isVisible());
+        page.CloseOverlays();
+        QVERIFY(!notice->isVisible());
     }
 };
 

@@ -14,6 +14,9 @@ PlaySession::PlaySession(const Options &options, QObject *parent) : QObject(pare
     connect(&decoder, &Decoder::Playing, this, &PlaySession::OnPlaying);
     connect(&decoder, &Decoder::Error, this, &PlaySession::OnError);
     connect(&decoder, &Decoder::Paint, this, [](AVFrame *frame) { av_frame_free(&frame); });
+    connect(&decoder, &Decoder::NoSound, this, [] {
+        std::fprintf(stderr, "lumora-play: no sound output, playing without sound\n");
+    });
     decoder.dropStarved = !options.fast;
     if (options.fast)
         decoder.Output().SetSinkFactory([](const QAudioDeviceInfo &, const QAudioFormat &format) {
@@ -101,10 +104,12 @@ void PlaySession::Finish(int exitCode)
 {
     done = true;
     decoder.Stop(false);
-    std::printf("frames painted: %lld\nframes dropped: %lld\naudio bytes written: %lld\n",
+    std::printf("frames painted: %lld\nframes dropped: %lld\naudio bytes written: %lld\n"
+                "audio bytes without sound: %lld\n",
                 static_cast<long long>(decoder.Output().framesPainted.load()),
                 static_cast<long long>(decoder.framesDropped.load()),
-                static_cast<long long>(decoder.Output().bytesWritten.load()));
+                static_cast<long long>(decoder.Output().bytesWritten.load()),
+                static_cast<long long>(decoder.Output().bytesSilent.load()));
     std::fflush(stdout);
     if (fetcher)
         fetchplay::PrintTotals(*fetcher);
