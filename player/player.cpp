@@ -191,7 +191,9 @@ void Player::UseClock()
     if (!silent) {
         silent = true;
         ++silentRuns;
-        emit decoder->NoSound(serial);
+        // A run being stopped (the user left the item while its output opened) has nobody to tell.
+        if (running)
+            emit decoder->NoSound(serial);
     }
 }
 
@@ -249,6 +251,9 @@ bool Player::WritePeriods()
     while (fifoFill >= size_t(period)) {
         if (!WaitForRoom())
             return running;  // a seek made the waiting audio stale, or the run ends
+        // The clock took over with periods larger than the device's: what waits may be less than one now.
+        if (fifoFill < size_t(period))
+            break;
         const qint64 written = sink->Write(fifo.data(), period);
         if (written < 0) {
             UseClock();  // the period is still in the FIFO and goes to the clock
@@ -271,13 +276,19 @@ bool Player::WaitForRoom()
     for (;;) {
         if (!running)
             return false;  // first: a run being stopped must not report a lost device
-        if (sink->Error() != 0 || stalled.elapsed() >= kStallMs)
+        if (sink->Error() != 0)
             UseClock();
         if (sink->BytesFree() >= period)
             return true;
         // After a seek the waiting audio is stale: a device slow to take it must not hold the new picture.
         if (resync)
             return false;
+        // Asked after the room: a thread held up past the limit (stopped, starved) finds a working device
+        // with room again instead of giving up its sound.
+        if (stalled.elapsed() >= kStallMs) {
+            UseClock();
+            continue;
+        }
         QThread::msleep(kSpacePollMs);
     }
 }

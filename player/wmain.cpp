@@ -81,6 +81,9 @@ void WMain::ShowNotice(const QString &text)
 
 void WMain::OnNoSound()
 {
+    // A late report of an item already left must not cover the page shown now.
+    if (!mediaOpen)
+        return;
     ShowNotice(tr("No sound output: playing without sound"));
 }
 
@@ -138,6 +141,7 @@ void WMain::ApplyControls(bool shown)
 void WMain::CloseOverlays()
 {
     itemStarted = false;
+    mediaOpen = false;
     videoStarted = false;
     loading->HideLoading();
     error->hide();
@@ -201,6 +205,7 @@ void WMain::PrepareSurface()
 
 void WMain::OpenMedia(WMedia *)
 {
+    mediaOpen = true;
     loading->HideLoading();
     PrepareSurface();
 }
@@ -208,6 +213,7 @@ void WMain::OpenMedia(WMedia *)
 void WMain::OnStarted(WMedia *media, int width, int height)
 {
     itemStarted = true;
+    mediaOpen = true;
     videoSize = QSize(width, height);
     if (media) {
         QVector<WSlider::Mark> marks;

@@ -102,6 +102,7 @@ private:
     QLabel *notice;
     QString noticeText;  // in full; the label may show it shortened
     QTimer *noticeTimer;
+    bool mediaOpen = false;  // from OpenMedia until the page shows something else
     MImage *image;
     MVideo *surface = nullptr;
     bool surfaceGpu = false;  // the settings the surface was made with

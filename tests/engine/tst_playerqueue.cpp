@@ -21,19 +21,43 @@ struct ProbeSink : AudioSink {
         std::atomic<int> space{-1};  // what BytesFree says; -1: the whole buffer
         std::atomic<int> fault{None};
         std::atomic<qint64> failAfter{-1};  // bytes written before the fault shows
+        std::atomic<int> period{4096};
+        std::atomic<bool> holdOpen{false};  // Start waits while set, as an output slow to connect does
+        // Once: the player's thread is held up (stopped, starved) for this long between two looks for room,
+        // while the device plays what it holds and has room again afterwards.
+        std::atomic<int> holdUpMs{0};
+        std::atomic<bool> holdUpNext{false};
     };
     explicit ProbeSink(Shared &shared) : shared(shared) {}
-    void Start(int bufferBytes) override { shared.requested = bufferBytes; }
-    int Error() const override { return shared.error; }
+    void Start(int bufferBytes) override
+    {
+        while (shared.holdOpen)
+            QThread::msleep(1);
+        shared.requested = bufferBytes;
+    }
+    int Error() const override
+    {
+        // The first call after a look that found no room: the thread was away in between.
+        if (shared.holdUpNext.exchange(false)) {
+            QThread::msleep(unsigned(shared.holdUpMs.exchange(0)));
+            shared.space = -1;
+        }
+        return shared.error;
+    }
     int BufferSize() const override { return shared.requested; }
-    int PeriodSize() const override { return 4096; }
-    int BytesFree() const override { return shared.space >= 0 ? shared.space.load() : shared.requested.load(); }
+    int PeriodSize() const override { return shared.period; }
+    int BytesFree() const override
+    {
+        if (shared.space == 0 && shared.holdUpMs > 0)
+            shared.holdUpNext = true;
+        return shared.space >= 0 ? shared.space.load() : shared.requested.load();
+    }
     qint64 Write(const char *, qint64 size) override
     {
         if (shared.fault == WriteFails && shared.failAfter >= 0 && shared.written >= shared.failAfter)
             return -1;
-        shared.written += size;
-        if (shared.failAfter >= 0 && shared.written >= shared.failAfter) {
+        const qint64 before = shared.written.fetch_add(size);
+        if (shared.failAfter >= 0 && before < shared.failAfter && before + size >= shared.failAfter) {
             if (shared.fault == ErrorState)
                 shared.error = 2;  // an I/O error, as a device that went away gives
             else if (shared.fault == Stalls)
@@ -81,14 +105,17 @@ class TestPlayerQueue : public QObject {
 
     ProbeSink::Shared shared;
 
-    void StartPaused(Decoder &decoder, int openError = 0)
+    void StartPaused(Decoder &decoder, int openError = 0, int period = 4096)
     {
+        shared.period = period;
         shared.requested = 0;
         shared.written = 0;
         shared.error = openError;
         shared.space = -1;
         shared.fault = ProbeSink::None;
         shared.failAfter = -1;
+        shared.holdUpMs = 0;
+        shared.holdUpNext = false;
         decoder.Output().SetSinkFactory([this](const QAudioDeviceInfo &, const QAudioFormat &) {
             return std::unique_ptr<AudioSink>(new ProbeSink(shared));
         });
@@ -179,20 +206,27 @@ private slots:
         QTest::addColumn<int>("openError");
         QTest::addColumn<int>("fault");
         QTest::addColumn<qint64>("failAfter");
-        QTest::newRow("refused at open") << 1 << int(ProbeSink::None) << qint64(-1);
-        QTest::newRow("error state during the item") << 0 << int(ProbeSink::ErrorState) << qint64(10 * 4096);
-        QTest::newRow("write fails during the item") << 0 << int(ProbeSink::WriteFails) << qint64(10 * 4096);
-        QTest::newRow("device stops taking sound") << 0 << int(ProbeSink::Stalls) << qint64(10 * 4096);
+        QTest::addColumn<int>("period");  // the device's
+        QTest::newRow("refused at open") << 1 << int(ProbeSink::None) << qint64(-1) << 4096;
+        QTest::newRow("error state during the item") << 0 << int(ProbeSink::ErrorState) << qint64(10 * 4096) << 4096;
+        QTest::newRow("write fails during the item") << 0 << int(ProbeSink::WriteFails) << qint64(10 * 4096) << 4096;
+        QTest::newRow("device stops taking sound") << 0 << int(ProbeSink::Stalls) << qint64(10 * 4096) << 4096;
+        // The clock's period (3840 bytes) is larger than the device's: the hand-over comes with less than one
+        // clock period waiting in the FIFO.
+        QTest::newRow("small periods, error state") << 0 << int(ProbeSink::ErrorState) << qint64(41 * 1024) << 1024;
+        QTest::newRow("small periods, device stops") << 0 << int(ProbeSink::Stalls) << qint64(41 * 1024) << 1024;
+        QTest::newRow("small periods, write fails") << 0 << int(ProbeSink::WriteFails) << qint64(41 * 1024) << 1024;
     }
     void sinkFailureGoesOnWithTheClock()
     {
         QFETCH(int, openError);
         QFETCH(int, fault);
         QFETCH(qint64, failAfter);
+        QFETCH(int, period);
         Decoder decoder;
         EngineWatch watch(decoder);
         QSignalSpy noSound(&decoder, &Decoder::NoSound);
-        StartPaused(decoder, openError);
+        StartPaused(decoder, openError, period);
         shared.fault = fault;
         shared.failAfter = failAfter;
         decoder.stop = false;
@@ -276,6 +310,51 @@ private slots:
         QCOMPARE(sink.PeriodSize() % bytesPerFrame, 0);
         QCOMPARE(sink.BufferSize() % bytesPerFrame, 0);
         QVERIFY(sink.BufferSize() >= 2 * sink.PeriodSize());
+    }
+
+    // A player held up for longer than the stall limit (the process stopped and continued, a starved
+    // machine) finds the device with room again: the device took everything, and sound stays on.
+    void heldUpPlayerKeepsAWorkingDevice()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        QSignalSpy noSound(&decoder, &Decoder::NoSound);
+        StartPaused(decoder);
+        shared.fault = ProbeSink::Stalls;
+        shared.failAfter = 4 * 4096;
+        shared.holdUpMs = 2300;
+        Player &player = decoder.Output();
+        constexpr int kFrames = 12;
+        std::thread producer([&player] {
+            for (int i = 0; i < kFrames; ++i)
+                player.Push(AudioFrame());
+        });
+        auto join = qScopeGuard([&] {
+            player.Stop();
+            producer.join();
+        });
+        player.SetPlaying(true);
+        QTRY_COMPARE_WITH_TIMEOUT(player.bytesWritten.load(), qint64(kFrames * 4096), 15000);
+        QCOMPARE(noSound.size(), 0);
+        QCOMPARE(player.bytesSilent.load(), 0);
+        QCOMPARE(shared.written.load(), qint64(kFrames * 4096));
+    }
+
+    // The user leaves the item while its output is still being opened, and the output then fails: the run
+    // was stopped, so nobody is told about sound the next page does not play.
+    void stoppedRunReportsNoLostDevice()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        QSignalSpy noSound(&decoder, &Decoder::NoSound);
+        shared.holdOpen = true;
+        StartPaused(decoder, 1);
+        Player &player = decoder.Output();
+        player.Stop();
+        shared.holdOpen = false;
+        QVERIFY(player.wait(5000));
+        QCOMPARE(noSound.size(), 0);
+        QCOMPARE(watch.errors.size(), 0);
     }
 
     void controlsWithoutAnItem()

@@ -418,6 +418,39 @@ private slots:
         page.CloseOverlays();
         QVERIFY(!notice->isVisible());
     }
+
+    // The report of an item the user has already left comes late: it must not put the notice over what
+    // the page shows now.
+    void noticeOnlyWhileAnItemIsOpen_data()
+    {
+        QTest::addColumn<QString>("page");
+        QTest::newRow("logo") << "logo";
+        QTest::newRow("course picture") << "picture";
+        QTest::newRow("item closed") << "closed";
+    }
+    void noticeOnlyWhileAnItemIsOpen()
+    {
+        QFETCH(QString, page);
+        WMain main;
+        main.resize(900, 400);
+        main.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&main));
+        auto media = Media("vid", QString());
+        main.OpenMedia(media.get());
+        main.OnStarted(media.get(), 640, 360);
+        if (page == QLatin1String("logo"))
+            main.ShowLogo();
+        else if (page == QLatin1String("picture"))
+            main.ShowCoursePicture();
+        else
+            main.CloseOverlays();
+        main.OnNoSound();
+        QVERIFY(!main.Notice()->isVisible());
+        // The next item's own report shows it, even before the item has started.
+        main.OpenMedia(media.get());
+        main.OnNoSound();
+        QVERIFY(main.Notice()->isVisible());
+    }
 };
 
 QTEST_MAIN(TestWMain)
