@@ -3,6 +3,7 @@
 #include "app/bbutton.h"
 #include "app/brand.h"
 #include "app/merror.h"
+#include "app/mpris.h"
 #include "app/platform.h"
 #include "app/service.h"
 #include "app/wdialog.h"
@@ -127,11 +128,7 @@ Win::Win(QWidget *parent) : QFrame(parent)
     uploads->ResendStored();
     CheckVersion();
 
-    mediaKeys = new Platform::MediaKeys(this);
-    connect(mediaKeys, &Platform::MediaKeys::SetPlaying, this, [this](int mode) {
-        if (SetPlaying(mode))
-            activateWindow();
-    });
+    new Mpris(this);  // the desktop's media keys and sound applet reach the player through it
     coarseTimer = startTimer(1000, Qt::CoarseTimer);
     setCursor(Qt::ArrowCursor);
     ready = true;
@@ -192,14 +189,7 @@ void Win::Connect()
     });
     connect(foot->Rate()->Slider(), &QSlider::valueChanged, this, &Win::Rate);
     connect(mainArea, &WMain::SideBarToggled, this, &Win::ToggleSideBar);
-    connect(side, &WSide::AddCourseRequested, this, [this] {
-        auto *dialog = new WAddCourse(this);
-        connect(dialog, &WAddCourse::Added, this, [this](const QByteArray &newLid, const QByteArray &newCid) {
-            side->ShowList();
-            Course(newLid, newCid, false);
-        });
-        dialog->show();
-    });
+    connect(side, &WSide::AddCourseRequested, this, [this] { ShowAddCourse(); });
 
     connect(error, &MError::Retry, this, [this] {
         if (currentMedia)
@@ -284,6 +274,7 @@ bool Win::SetPlaying(int mode)
     mainArea->Foot()->SetPlayIcon(playing);
     // Keep the machine (and, for video, the screen) awake while something plays.
     Platform::KeepAwake(playing);
+    emit StateChanged();
     return playing;
 }
 
@@ -502,6 +493,7 @@ void Win::OnPlaying(int second, bool seeked)
     if (seeked) {
         CloseStretch();
         stretchStart = second;
+        emit Jumped(second);
     }
     position = second;
     mainArea->Foot()->SetPosition(second);
@@ -598,6 +590,7 @@ void Win::OpenItem(WContent *item)
     default:
         break;
     }
+    emit StateChanged();
 }
 
 void Win::CloseMedia(bool keepView, bool final)
@@ -635,6 +628,7 @@ void Win::CloseMedia(bool keepView, bool final)
     }
     currentItem = nullptr;
     gateItem = nullptr;
+    emit StateChanged();
 }
 
 void Win::DeleteItemFiles(WMedia *media)
@@ -722,6 +716,7 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     decoder->SetContext(course.path, Refresh::DeliveryPath(lid, cid, Refresh::AccessSegment(course.package)));
     side->ShowCourse(courseFolder, course.info, course.data, account);
     const QString cover = course.info.value(QStringLiteral("img")).toString();
+    coursePicture = CourseDoc::IsPlainName(cover) ? dataFolder.filePath(cover) : QString();
     mainArea->SetCourse(dataFolder.path(), CourseDoc::IsPlainName(cover) ? cover : QString());
     FetchPicture(cover, [this] {
         if (!currentItem)  // the picture may arrive after an item opened
@@ -764,4 +759,31 @@ void Win::FetchPicture(const QString &name, std::function<void()> done)
 void Win::AddDownload(WMedia *media, int variant)
 {
     side->Downloads()->AddDownload(lid, cid, media->id, variant, media->sizes[variant ? 1 : 0], media->name);
+}
+
+void Win::OpenLink(const QString &link)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!link.isEmpty())
+        ShowAddCourse(link);
+}
+
+void Win::ShowAddCourse(const QString &link)
+{
+    // One dialog at a time: a link that arrives while it is open goes into it.
+    if (!addCourse || !addCourse->isVisible()) {
+        addCourse = new WAddCourse(this);
+        connect(addCourse, &WAddCourse::Added, this, [this](const QByteArray &newLid, const QByteArray &newCid) {
+            side->ShowList();
+            Course(newLid, newCid, false);
+        });
+    }
+    if (!link.isEmpty())
+        addCourse->SetLink(link);
+    addCourse->show();
+    addCourse->raise();
+    addCourse->activateWindow();
 }

@@ -8,6 +8,7 @@
 #include <QMap>
 #include <QPixmap>
 #include <QPoint>
+#include <QPointer>
 #include <QVector>
 #include <functional>
 #include <memory>
@@ -23,9 +24,7 @@ class WExam;
 class WMain;
 class WMedia;
 class WSide;
-namespace Platform {
-class MediaKeys;
-}
+class WAddCourse;
 
 // Pictures shared by the panes, keyed "vid", "aud", "exm", "txt", "dls", "uw", "dw", "ub", "db".
 extern QMap<QString, QPixmap> iconMap;
@@ -68,6 +67,11 @@ public:
 
     bool DbError(const QSqlError &error);
 
+    // Brings the window up; with a course link (a clicked link, a second start) also opens "Add Course"
+    // with it filled in.
+    void OpenLink(const QString &link);
+    void ShowAddCourse(const QString &link = QString());
+
     WMain *Main() const { return mainArea; }
     WSide *Side() const { return side; }
     Decoder *Engine() const { return decoder; }
@@ -79,6 +83,8 @@ public:
     QByteArray Lid() const { return lid; }
     QByteArray Cid() const { return cid; }
     QString CourseName() const { return courseName; }
+    // The open course's picture in its data folder, empty when it names none.
+    QString CoursePicture() const { return coursePicture; }
     QDir CourseFolder() const { return courseFolder; }
     QDir DataFolder() const { return dataFolder; }
     QJsonObject &Account() { return account; }
@@ -93,6 +99,11 @@ public:
 
     // The decoder's position report (second -1: an item starts, -2: it ended).
     void OnPlaying(int second, bool seeked);
+
+signals:
+    // The open item or the playing state changed; Jumped: playback went on from another second.
+    void StateChanged();
+    void Jumped(int second);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -145,6 +156,7 @@ private:
     UploadQueue *uploads = nullptr;
     bool ready = false;         // construction finished; events that arrive earlier wait or pass
     bool closePending = false;  // a close that arrived while the window was being built
-    Platform::MediaKeys *mediaKeys = nullptr;
+    QPointer<WAddCourse> addCourse;  // the one "Add Course" dialog while it is shown
+    QString coursePicture;
     int coarseTimer = 0;
 };

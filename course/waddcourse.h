@@ -20,6 +20,9 @@ public:
 
     // Checks and stores; closes the dialog and emits Added on success, else shows why.
     void Submit();
+    // Fills in a link that came from outside (a clicked course link); one that is not a course link
+    // says so at once.
+    void SetLink(const QString &text);
 
 signals:
     void Added(const QByteArray &lid, const QByteArray &cid);
