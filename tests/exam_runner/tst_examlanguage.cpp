@@ -141,7 +141,7 @@ private slots:
         QTemporaryDir dir;
         QVERIFY(QDir().mkpath(dir.path() + "/data"));
         QWidget window;
-        window.resize(760, 900);
+        window.resize(760, 780);
         auto *page = new MExam(&window);
         page->resize(window.size());
         page->SetCourse(QByteArray(12, 'L'), QDir(dir.path() + "/data"));
@@ -150,7 +150,7 @@ private slots:
         // The rule line: every piece in the language, in order, joined by five spaces.
         const QList<Question> questions = QuestionsFor(language);
         auto *ruled = new WExam(nullptr,
-                                Entry("e1e1e1e1e1e1e1e1e1e1e1e1", "Rules", questions,
+                                Entry("e1e1e1e1e1e1e1e1e1e1e1e1", english ? "Final check" : "آزمون پایانی", questions,
                                       QJsonObject{{"time", 15}, {"mark", 70}, {"wait", 90}, {"preq", 1}}),
                                 1, QJsonArray{"e1e1e1e1e1e1e1e1e1e1e1e1"});
         ruled->setParent(&window);
