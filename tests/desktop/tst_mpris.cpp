@@ -3,10 +3,13 @@
 // seek, volume, rate, the next lecture) and drives the player (pause and play, seek, next and previous,
 // raise, quit).
 #include "app/mpris.h"
+#include "app/wdialog.h"
 #include "app/win.h"
+#include "course/wexam.h"
 #include "course/scourse.h"
 #include "course/wmedia.h"
 #include "course/wside.h"
+#include "exam/mexam.h"
 #include "player/decoder.h"
 #include "player/wfoot.h"
 #include "player/wgain.h"
@@ -37,6 +40,7 @@ const QByteArray kCid = QByteArray::fromHex("f6f6f6f6f6f6f6f6f6f6f6f6");
 const QString kFirst = QStringLiteral("7a7a7a7a7a7a7a7a7a7a7a01");
 const QString kPage = QStringLiteral("7a7a7a7a7a7a7a7a7a7a7a02");
 const QString kSecond = QStringLiteral("7a7a7a7a7a7a7a7a7a7a7a03");
+const QString kExam = QStringLiteral("7a7a7a7a7a7a7a7a7a7a7a04");
 constexpr int kSeconds = 14;
 const QString kRoot = QStringLiteral("org.mpris.MediaPlayer2");
 const QString kPlayer = QStringLiteral("org.mpris.MediaPlayer2.Player");
@@ -125,7 +129,12 @@ class TestMpris : public QObject {
         const QJsonArray data{video(kFirst, "Lesson one"),
                               QJsonObject{{"_id", kPage}, {"type", "txt"}, {"name", "Reading"}, {"stat", 1},
                                           {"text", "<p>Between the lessons</p>"}},
-                              video(kSecond, "Lesson two")};
+                              video(kSecond, "Lesson two"),
+                              QJsonObject{{"_id", kExam}, {"type", "exm"}, {"name", "Check"}, {"stat", 1},
+                                          {"items", QJsonArray{QJsonObject{{"_id", "7a7a7a7a7a7a7a7a7a7a7b01"},
+                                                                           {"desc", "Ready?"},
+                                                                           {"opts", QJsonArray{"yes", "no"}}}}},
+                                          {"exam", QJsonObject{{"time", 0}, {"mark", 0}}}}};
         const QJsonObject course{{"lid", QString(kLid.toHex())},
                                  {"cid", QString(kCid.toHex())},
                                  {"sync", 7000},
@@ -304,6 +313,25 @@ private slots:
         QVERIFY(win.CurrentItem() == nullptr);
         QTRY_COMPARE(listener.Last("PlaybackStatus").toString(), QStringLiteral("Stopped"));
         QVERIFY(AsMap(listener.Last("Metadata")).isEmpty());
+
+        // Quit goes the window's own way: while an exam runs the window stays, with the exam guard's notice.
+        WExam *exam = nullptr;
+        for (WContent *item : win.Side()->CoursePane()->Items())
+            if (item->IdHex() == kExam)
+                exam = qobject_cast<WExam *>(item);
+        QVERIFY(exam);
+        win.OpenItem(exam);
+        win.Main()->Exam()->Start();
+        QVERIFY(exam->running);
+        QCOMPARE(Get(kPlayer, "PlaybackStatus").toString(), QStringLiteral("Stopped"));
+        QCOMPARE(Get(kPlayer, "CanGoPrevious").toBool(), true);  // the lectures before the exam
+        QCOMPARE(Call(kRoot, "Quit").type(), QDBusMessage::ReplyMessage);
+        QTest::qWait(200);
+        QVERIFY(win.isVisible());
+        WDialog *guard = win.findChild<WDialog *>();
+        QVERIFY(guard && guard->isVisible());
+        guard->close();
+        win.Main()->Exam()->End();
 
         // Raise brings a minimised window back; Quit closes it the normal way.
         win.showMinimized();
