@@ -224,6 +224,31 @@ private slots:
         page->RetakeTimer()->stop();
     }
 
+    // A fragment's direction is its first letter's, markup and numbers aside; without letters, the page's.
+    void textDirection_data()
+    {
+        QTest::addColumn<QString>("html");
+        QTest::addColumn<int>("page");
+        QTest::addColumn<int>("expected");
+        const int ltr = Qt::LeftToRight;
+        const int rtl = Qt::RightToLeft;
+        QTest::newRow("Latin") << "<b>Hello</b>" << rtl << ltr;
+        QTest::newRow("Farsi") << "<p>سلام</p>" << ltr << rtl;
+        QTest::newRow("Arabic after numbers") << "12. مرحبا" << ltr << rtl;
+        QTest::newRow("markup names do not count") << "<span style='color:red'>۱۲ کتاب</span>" << ltr << rtl;
+        QTest::newRow("numbers only follow the page") << "60 - 30" << rtl << rtl;
+        QTest::newRow("numbers only, left to right page") << "60" << ltr << ltr;
+        QTest::newRow("picture only follows the page") << "<img src='a.png'>" << rtl << rtl;
+        QTest::newRow("escaped markup is text") << "&lt;b&gt; سلام" << rtl << ltr;
+    }
+    void textDirection()
+    {
+        QFETCH(QString, html);
+        QFETCH(int, page);
+        QFETCH(int, expected);
+        QCOMPARE(int(WQuestion::TextDirection(html, Qt::LayoutDirection(page))), expected);
+    }
+
     // Arabic and Kurdish get real translations of every fixed text of the page, not the English ones.
     void everyTextTranslated_data()
     {
