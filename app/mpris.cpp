@@ -271,6 +271,7 @@ void Mpris::SetRate(double rate)
         return;
     }
     WSlider *slider = win->Main()->Foot()->Rate()->Slider();
+    rate = std::min(rate, WRate::RateOf(slider->maximum()));  // any double a client sends stays in range
     slider->setValue(qBound(slider->minimum(), int(std::lround(rate * 10)) - 5, slider->maximum()));
     Update();  // an unchanged slider still owes the caller the rate it really got
 }
@@ -280,6 +281,7 @@ void Mpris::SetVolume(double volume)
     if (!std::isfinite(volume))
         return;
     WSlider *slider = win->Main()->Foot()->Gain()->Slider();
+    volume = qBound(0.0, volume, 1.0);
     slider->setValue(qBound(slider->minimum(), int(std::lround(volume * 100)), slider->maximum()));
     Update();
 }
@@ -339,12 +341,14 @@ void Mpris::Seek(qlonglong offset)
 {
     if (!CanSeek())
         return;
-    const qlonglong target = Position() + offset;
-    if (target > qlonglong(LengthSeconds()) * microseconds) {
+    // Compared without adding, so that no offset a client sends can overflow.
+    const qlonglong position = Position();
+    if (offset > qlonglong(LengthSeconds()) * microseconds - position) {
         Next();  // past the end, as the specification asks
         return;
     }
-    win->Engine()->Seek(int(std::max<qlonglong>(0, target) / microseconds), offset < 0 ? 1 : 16);
+    const qlonglong target = offset < -position ? 0 : position + offset;
+    win->Engine()->Seek(int(target / microseconds), offset < 0 ? 1 : 16);
 }
 
 void Mpris::SetPosition(const QDBusObjectPath &track, qlonglong position)

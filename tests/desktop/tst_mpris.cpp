@@ -32,6 +32,7 @@
 #include <QJsonObject>
 #include <QSqlQuery>
 #include <QtTest>
+#include <limits>
 
 namespace {
 
@@ -281,6 +282,10 @@ private slots:
         QCOMPARE(listener.seeks.last(), qlonglong(3000000));
         QCOMPARE(listener.seeks.size(), seeksBefore + 1);
         QCOMPARE(win.CurrentItem(), static_cast<WContent *>(first));
+        // The furthest offset back a client can send lands on the start.
+        Call(kPlayer, "Seek", {qlonglong(std::numeric_limits<qlonglong>::min())});
+        QTRY_VERIFY_WITH_TIMEOUT(listener.seeks.size() == seeksBefore + 2, 10000);
+        QCOMPARE(listener.seeks.last(), qlonglong(0));
 
         // Volume and rate set from the bus move the player's own controls.
         QVERIFY(Set("Volume", 0.4));
@@ -291,6 +296,13 @@ private slots:
         QCOMPARE(win.Main()->Foot()->Rate()->Slider()->value(), 10);
         QCOMPARE(double(decoder->rate), 1.5);
         QTRY_COMPARE(listener.Last("Rate").toDouble(), 1.5);
+        // Values out of range end at the controls' ends; what is no number changes nothing.
+        QVERIFY(Set("Rate", 1e300));
+        QCOMPARE(win.Main()->Foot()->Rate()->Slider()->value(), win.Main()->Foot()->Rate()->Slider()->maximum());
+        QVERIFY(Set("Volume", -3.0));
+        QCOMPARE(win.Main()->Foot()->Gain()->Slider()->value(), 0);
+        Set("Volume", std::numeric_limits<double>::quiet_NaN());
+        QCOMPARE(win.Main()->Foot()->Gain()->Slider()->value(), 0);
         win.Main()->Foot()->Rate()->Slider()->setValue(5);  // from the window
         QTRY_COMPARE(listener.Last("Rate").toDouble(), 1.0);
 
