@@ -777,6 +777,12 @@ void Win::ShowAddCourse(const QString &link)
     if (!addCourse || !addCourse->isVisible()) {
         addCourse = new WAddCourse(this);
         connect(addCourse, &WAddCourse::Added, this, [this](const QByteArray &newLid, const QByteArray &newCid) {
+            // A link can add a course while another is open: that one closes first, the normal way (the
+            // exam guard may keep it). One still opening is left to finish; the new course waits in the list.
+            if (courseOpen && side->isEnabled())
+                CloseCourse(0);
+            if (courseOpen)
+                return;
             side->ShowList();
             Course(newLid, newCid, false);
         });

@@ -3,18 +3,30 @@
 // The second start hands its link (or a raise) over and ends; a malformed link reaches the "Add Course"
 // dialog with its clear error; a restart waits for the player it replaces instead of handing over.
 #include "app/instance.h"
+#include "app/wdialog.h"
 #include "app/win.h"
 #include "course/library.h"
+#include "course/scourse.h"
 #include "course/waddcourse.h"
+#include "course/wexam.h"
+#include "course/wside.h"
+#include "exam/mexam.h"
+#include "player/wmain.h"
+#include "settings/efolder.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProcess>
+#include <QPushButton>
 #include <QRegularExpression>
+#include <QSqlQuery>
 #include <QTranslator>
 #include <QtTest>
 #include <memory>
@@ -34,6 +46,28 @@ std::unique_ptr<QProcess> StartPlayer(const TempStore &store, const QStringList 
     process->setProcessChannelMode(QProcess::MergedChannels);
     process->start(QStringLiteral(LUMORA_BINARY_DIR "/lumora"), arguments);
     return process;
+}
+
+// A stored course with one exam that runs without asking the service.
+bool StoreCourse(const QByteArray &lid, const QByteArray &cid, const QString &folder)
+{
+    const QJsonArray data{QJsonObject{
+        {"_id", "7c7c7c7c7c7c7c7c7c7c7c01"}, {"type", "exm"}, {"name", "Check"}, {"stat", 1},
+        {"items", QJsonArray{QJsonObject{{"_id", "7c7c7c7c7c7c7c7c7c7c7d01"}, {"desc", "Ready?"},
+                                         {"opts", QJsonArray{"yes", "no"}}}}},
+        {"exam", QJsonObject{{"time", 0}, {"mark", 0}, {"online", 0}}}}};
+    QSqlQuery q;
+    q.prepare("INSERT OR IGNORE INTO packages (lid) VALUES (?)");
+    q.addBindValue(lid);
+    if (!q.exec())
+        return false;
+    q.prepare("INSERT INTO courses (lid, cid, info, data, path) VALUES (?, ?, ?, ?, ?)");
+    q.addBindValue(lid);
+    q.addBindValue(cid);
+    q.addBindValue(QStringLiteral("{\"name\":\"Open Course\"}"));
+    q.addBindValue(QJsonDocument(data).toJson(QJsonDocument::Compact));
+    q.addBindValue(folder);
+    return q.exec() && QDir().mkpath(folder);
 }
 
 }  // namespace
@@ -153,6 +187,69 @@ private slots:
         QTRY_COMPARE(shown->LinkField()->text(), kLink);
         QCOMPARE(win.findChildren<WAddCourse *>().size(), 1);
         QVERIFY(!shown->ErrorLabel()->isVisible());
+    }
+
+    // A link clicked while another course is open: adding it must not leave that course open behind the
+    // course list (where no tile opens any more and the exam guard is passed by). The open course closes
+    // the normal way and the new one opens; while an exam runs, the guard keeps the open course.
+    void linkWhileACourseIsOpen_data()
+    {
+        QTest::addColumn<bool>("examRunning");
+        QTest::newRow("a course is open") << false;
+        QTest::newRow("an exam runs") << true;
+    }
+    void linkWhileACourseIsOpen()
+    {
+        QFETCH(bool, examRunning);
+        TempStore store;
+        QVERIFY(store.Open());
+        qputenv("LUMORA_SERVICE", "http://127.0.0.1:9/");  // no service: the stored document opens
+        auto unset = qScopeGuard([] { qunsetenv("LUMORA_SERVICE"); });
+        QTemporaryDir folders;
+        const QByteArray openLid(12, '\x0c');
+        const QByteArray openCid(12, '\x0d');
+        QVERIFY(StoreCourse(openLid, openCid, folders.path() + "/open"));
+
+        Win win;
+        win.Course(openLid, openCid, false);
+        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
+        SCourse *pane = win.Side()->CoursePane();
+        QVERIFY(pane->isVisible());
+        if (examRunning) {
+            auto *exam = qobject_cast<WExam *>(pane->Items().value(0));
+            QVERIFY(exam);
+            win.OpenItem(exam);
+            win.Main()->Exam()->Start();
+            QVERIFY(exam->running);
+        }
+
+        win.OpenLink(kLink);
+        WAddCourse *dialog = win.findChild<WAddCourse *>();
+        QVERIFY(dialog && dialog->isVisible());
+        dialog->FolderField()->setText(folders.path() + "/added");
+        dialog->AddCourseButton()->click();
+        Library::Link added;
+        QVERIFY(Library::ParseLink(kLink, &added));
+
+        if (examRunning) {
+            // The guard holds: the exam and its course stay where they were.
+            auto guardShown = [&win] {
+                for (WDialog *dialog : win.findChildren<WDialog *>())
+                    if (!qobject_cast<WAddCourse *>(dialog) && dialog->isVisible())
+                        return true;
+                return false;
+            };
+            QTRY_VERIFY(guardShown());
+            QCOMPARE(win.Lid(), openLid);
+            QVERIFY(win.CourseOpen());
+            QVERIFY(pane->isVisible());
+            QVERIFY(win.CurrentItem() && win.CurrentItem()->kind == WContent::Exam);
+            return;
+        }
+        // The new course opens in place of the old one.
+        QTRY_VERIFY(win.Lid() == added.lid && win.Cid() == added.cid);
+        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
+        QVERIFY(pane->isVisible());
     }
 
     // A restart (reset, language change) starts its replacement before it goes: the replacement must not
