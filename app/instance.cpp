@@ -36,13 +36,36 @@ StartRequest Instance::Parse(const QStringList &arguments)
     return request;
 }
 
+namespace {
+
+// The same folder reached by another spelling ("a/../b", a symbolic link) is the same store. The folder
+// may not be there yet (the very first start makes it later): the part that exists is resolved and the
+// rest kept, so the name does not change once the store has made the folder.
+QString ResolvedPath(const QString &folder)
+{
+    const QString whole = QFileInfo(folder).canonicalFilePath();
+    if (!whole.isEmpty())
+        return whole;
+    QString existing = QDir::cleanPath(QFileInfo(folder).absoluteFilePath());
+    QStringList missing;
+    while (!QFileInfo::exists(existing)) {
+        const QFileInfo info(existing);
+        const QString parent = info.path();
+        if (parent == existing)
+            break;
+        missing.prepend(info.fileName());
+        existing = parent;
+    }
+    const QString canonical = QFileInfo(existing).canonicalFilePath();
+    const QString base = canonical.isEmpty() ? existing : canonical;
+    return missing.isEmpty() ? base : QDir::cleanPath(base + QLatin1Char('/') + missing.join(QLatin1Char('/')));
+}
+
+}  // namespace
+
 QString Instance::ServiceName(const QString &storeFolder)
 {
-    // The same folder reached by another spelling ("a/../b", a symbolic link) is the same store.
-    QFileInfo info(storeFolder);
-    QString path = info.canonicalFilePath();
-    if (path.isEmpty())
-        path = QDir::cleanPath(info.absoluteFilePath());
+    const QString path = ResolvedPath(storeFolder);
     const QByteArray hash = QCryptographicHash::hash(path.toUtf8(), QCryptographicHash::Sha256).toHex().left(16);
     // Bus name elements may not start with a digit, hence the letter.
     return QLatin1String(interfaceName) + QStringLiteral(".s") + QString::fromLatin1(hash);

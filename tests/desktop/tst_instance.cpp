@@ -119,6 +119,12 @@ private slots:
         QCOMPARE(Instance::ServiceName(dir.path() + "/b/../a/Lumora"), a);
         QCOMPARE(Instance::ServiceName(dir.path() + "/link/Lumora"), a);
         QVERIFY(Instance::ServiceName(dir.path() + "/b/Lumora") != a);
+        // The very first start names a store the store has not made yet; once it is there (and a later
+        // start asks), the name must be the same, however the folder was reached.
+        const QString before = Instance::ServiceName(dir.path() + "/link/fresh/Lumora");
+        QCOMPARE(Instance::ServiceName(dir.path() + "/a/fresh/Lumora"), before);
+        QVERIFY(QDir().mkpath(dir.path() + "/a/fresh/Lumora"));
+        QCOMPARE(Instance::ServiceName(dir.path() + "/link/fresh/Lumora"), before);
         const QRegularExpression busName("^org\\.lumora\\.Player\\.s[0-9a-f]{16}$");
         QVERIFY2(busName.match(a).hasMatch(), qPrintable(a));
     }
