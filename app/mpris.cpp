@@ -168,7 +168,10 @@ QDBusObjectPath Mpris::TrackId(const WContent *item)
 {
     if (!item)
         return QDBusObjectPath(QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
-    return QDBusObjectPath(QStringLiteral("/org/lumora/Player/item/") + item->IdHex());
+    // An entry without a usable `_id` still needs a valid path: one invalid path would make every message
+    // that carries the metadata fail, state changes included.
+    const QString hex = item->IdHex();
+    return QDBusObjectPath(QStringLiteral("/org/lumora/Player/item/") + (hex.isEmpty() ? QStringLiteral("none") : hex));
 }
 
 namespace {

@@ -30,6 +30,7 @@
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
+#include <QRegularExpression>
 #include <QSqlQuery>
 #include <QtTest>
 #include <limits>
@@ -162,6 +163,33 @@ private slots:
     }
 
     void cleanupTestCase() { QDBusConnection::disconnectFromBus(QStringLiteral("client")); }
+
+    // Track ids are object paths whatever `_id` a course document holds; an invalid one would make every
+    // message carrying the metadata fail.
+    void trackIdOfAnyItem_data()
+    {
+        QTest::addColumn<QJsonValue>("id");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("identifier") << QJsonValue(kFirst) << "/org/lumora/Player/item/" + kFirst;
+        QTest::newRow("missing") << QJsonValue() << "/org/lumora/Player/item/none";
+        QTest::newRow("empty") << QJsonValue("") << "/org/lumora/Player/item/none";
+        QTest::newRow("no hex digits") << QJsonValue("zz/..") << "/org/lumora/Player/item/none";
+        QTest::newRow("a number") << QJsonValue(12) << "/org/lumora/Player/item/none";
+    }
+    void trackIdOfAnyItem()
+    {
+        QFETCH(QJsonValue, id);
+        QFETCH(QString, path);
+        QJsonObject entry{{"type", "exm"}, {"name", "Check"}, {"stat", 1}, {"items", QJsonArray{}}};
+        if (!id.isUndefined() && !id.isNull())
+            entry.insert("_id", id);
+        const WExam item(nullptr, entry, 1, QJsonArray{});
+        const QDBusObjectPath track = Mpris::TrackId(&item);
+        QCOMPARE(track.path(), path);
+        const QRegularExpression objectPath("^/[A-Za-z0-9_]+(/[A-Za-z0-9_]+)*$");
+        QVERIFY2(objectPath.match(track.path()).hasMatch(), qPrintable(track.path()));
+        QCOMPARE(Mpris::TrackId(nullptr).path(), QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    }
 
     void presenceWhileALecturePlays()
     {
