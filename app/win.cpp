@@ -776,6 +776,7 @@ void Win::ShowAddCourse(const QString &link)
     // One dialog at a time: a link that arrives while it is open goes into it.
     if (!addCourse || !addCourse->isVisible()) {
         addCourse = new WAddCourse(this);
+        addCourse->setAttribute(Qt::WA_DeleteOnClose);  // dismissed with Escape it would stay, hidden, for good
         connect(addCourse, &WAddCourse::Added, this, [this](const QByteArray &newLid, const QByteArray &newCid) {
             // A link can add a course while another is open: that one closes first, the normal way (the
             // exam guard may keep it). One still opening is left to finish; the new course waits in the list.

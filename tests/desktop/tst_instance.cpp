@@ -195,6 +195,24 @@ private slots:
         QVERIFY(!shown->ErrorLabel()->isVisible());
     }
 
+    // A dismissed "Add Course" dialog (Escape) goes away instead of staying hidden for the life of the window,
+    // so the links of a long session do not pile up dialogs.
+    void dismissedDialogGoes()
+    {
+        TempStore store;
+        QVERIFY(store.Open());
+        Win win;
+        for (int round = 0; round < 3; ++round) {
+            win.OpenLink(kLink);
+            QCOMPARE(win.findChildren<WAddCourse *>().size(), 1);
+            WAddCourse *dialog = win.findChild<WAddCourse *>();
+            QTRY_VERIFY(dialog->isVisible());
+            QTest::keyClick(dialog, Qt::Key_Escape);
+            QVERIFY(!dialog->isVisible());
+            QTRY_VERIFY(win.findChildren<WAddCourse *>().isEmpty());
+        }
+    }
+
     // A link clicked while another course is open: adding it must not leave that course open behind the
     // course list (where no tile opens any more and the exam guard is passed by). The open course closes
     // the normal way and the new one opens; while an exam runs, the guard keeps the open course.
