@@ -742,13 +742,14 @@ void Win::FetchPicture(const QString &name, std::function<void()> done)
     }
     const QString target = dataFolder.filePath(name);
     QNetworkReply *reply = network->get(QNetworkRequest(Service::Endpoint(QStringLiteral("img/") + name)));
-    connect(reply, &QNetworkReply::finished, this, [reply, target, done] {
+    connect(reply, &QNetworkReply::finished, this, [this, reply, target, done] {
         if (reply->error() == QNetworkReply::NoError) {
             // Written under a temporary name first, so a failed write never leaves half a picture.
             QSaveFile file(target);
             if (file.open(QIODevice::WriteOnly)) {
                 file.write(reply->readAll());
-                file.commit();
+                if (file.commit())
+                    emit StateChanged();  // the open item may show this picture now
             }
         }
         if (done)

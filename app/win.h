@@ -101,7 +101,8 @@ public:
     void OnPlaying(int second, bool seeked);
 
 signals:
-    // The open item or the playing state changed; Jumped: playback went on from another second.
+    // The open item, the playing state or a picture it may show changed; Jumped: playback went on from
+    // another second.
     void StateChanged();
     void Jumped(int second);
 

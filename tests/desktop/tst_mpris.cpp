@@ -20,6 +20,7 @@
 #include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
 
+#include <QBuffer>
 #include <QDBusArgument>
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>
@@ -31,7 +32,10 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QRegularExpression>
+#include <QPointer>
 #include <QSqlQuery>
+#include <QTcpServer>
+#include <QTcpSocket>
 #include <QtTest>
 #include <limits>
 
@@ -71,6 +75,65 @@ public slots:
             changes << changed;
     }
     void Seeked(qlonglong position) { seeks << position; }
+};
+
+// A course service that has nothing new for the course and holds picture requests until Release: the
+// player's pictures arrive while a lecture already plays.
+class HeldPictures : public QObject {
+    Q_OBJECT
+public:
+    explicit HeldPictures(const QByteArray &picture) : picture(picture)
+    {
+        connect(&server, &QTcpServer::newConnection, this, [this] {
+            while (QTcpSocket *socket = server.nextPendingConnection()) {
+                socket->setParent(this);
+                connect(socket, &QTcpSocket::readyRead, this, [this, socket] { Read(socket); });
+            }
+        });
+    }
+    bool Listen() { return server.listen(QHostAddress::LocalHost); }
+    QByteArray Address() const { return "http://127.0.0.1:" + QByteArray::number(server.serverPort()) + "/"; }
+    int Held() const { return int(held.size()); }
+    void Release()
+    {
+        released = true;
+        for (const QPointer<QTcpSocket> &socket : qAsConst(held))
+            if (socket)
+                Answer(socket, picture);
+        held.clear();
+    }
+
+private:
+    void Read(QTcpSocket *socket)
+    {
+        QByteArray &request = pending[socket];
+        request += socket->readAll();
+        const int end = request.indexOf("\r\n\r\n");
+        if (end < 0)
+            return;
+        const QRegularExpressionMatch length =
+            QRegularExpression("(?i)content-length: *(\\d+)").match(QString::fromLatin1(request.left(end)));
+        if (length.hasMatch() && request.size() < end + 4 + length.captured(1).toInt())
+            return;
+        const bool isPicture = request.split(' ').value(1).startsWith("/img/");
+        pending.remove(socket);
+        if (isPicture && !released)
+            held << socket;
+        else
+            Answer(socket, isPicture ? picture : QByteArray());
+    }
+    static void Answer(QTcpSocket *socket, const QByteArray &body)
+    {
+        socket->write("HTTP/1.1 200 OK\r\nConnection: close\r\nContent-Length: " + QByteArray::number(body.size())
+                      + "\r\n\r\n" + body);
+        socket->disconnectFromHost();
+    }
+
+    QTcpServer server;
+    QByteArray picture;
+    bool released = false;
+    QList<QPointer<QTcpSocket>> held;
+    QHash<QTcpSocket *, QByteArray> pending;
 };
 
 QVariantMap AsMap(const QVariant &value)
@@ -189,6 +252,69 @@ private slots:
         const QRegularExpression objectPath("^/[A-Za-z0-9_]+(/[A-Za-z0-9_]+)*$");
         QVERIFY2(objectPath.match(track.path()).hasMatch(), qPrintable(track.path()));
         QCOMPARE(Mpris::TrackId(nullptr).path(), QStringLiteral("/org/mpris/MediaPlayer2/TrackList/NoTrack"));
+    }
+
+    // The course's picture arrives after its lecture started (the first opening of a course): the bus
+    // hears of the picture then, not only at the next pause.
+    void pictureArrivingLater()
+    {
+        TempStore store;
+        QVERIFY(store.Open());
+        gSettings->pratea = true;
+        gSettings->vgpu = false;
+        QBuffer png;
+        png.open(QIODevice::WriteOnly);
+        QImage cover(32, 32, QImage::Format_RGB32);
+        cover.fill(QColor("#b05000"));
+        QVERIFY(cover.save(&png, "PNG"));
+        HeldPictures courseService(png.data());
+        QVERIFY(courseService.Listen());
+        qputenv("LUMORA_SERVICE", courseService.Address());
+        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // the file is complete: nothing is fetched
+        auto unset = qScopeGuard([] {
+            qunsetenv("LUMORA_SERVICE");
+            qunsetenv("LUMORA_DELIVERY");
+        });
+        const QString courseFolder = dir.filePath("held");
+        QVERIFY(QDir().mkpath(courseFolder));
+        QVERIFY(QFile::copy(lecture, courseFolder + "/" + kFirst + ".nolt"));
+        const qint64 containerSize = QFileInfo(lecture).size() - 184;
+        const QJsonArray data{QJsonObject{{"_id", kFirst}, {"type", "vid"}, {"name", "Lesson one"}, {"stat", 1},
+                                          {"time", kSeconds * 1000}, {"size", QJsonArray{containerSize, 0}},
+                                          {"cdn", QJsonArray{1, 0}}}};
+        QSqlQuery q;
+        q.prepare("INSERT INTO packages (lid) VALUES (?)");
+        q.addBindValue(kLid);
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO courses (lid, cid, info, data, path) VALUES (?, ?, ?, ?, ?)");
+        q.addBindValue(kLid);
+        q.addBindValue(kCid);
+        q.addBindValue(QStringLiteral("{\"name\":\"Held Course\",\"img\":\"cover.png\"}"));
+        q.addBindValue(QJsonDocument(data).toJson(QJsonDocument::Compact));
+        q.addBindValue(courseFolder);
+        QVERIFY(q.exec());
+
+        Win win;
+        service = Mpris::ServiceName();
+        Listener listener;
+        QVERIFY(client.connect(service, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", &listener,
+                               SLOT(Changed(QString, QVariantMap, QStringList))));
+        win.Course(kLid, kCid, false);
+        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
+        QTRY_COMPARE(courseService.Held(), 1);
+        WContent *first = win.Side()->CoursePane()->Items().value(0);
+        QVERIFY(first);
+        win.OpenItem(first);
+        QTRY_VERIFY_WITH_TIMEOUT(win.Playing() && win.Engine()->lastSecond >= 1, 20000);
+        QTRY_COMPARE(AsMap(listener.Last("Metadata")).value("xesam:title").toString(), QStringLiteral("Lesson one"));
+        QVERIFY(!AsMap(listener.Last("Metadata")).contains("mpris:artUrl"));
+
+        courseService.Release();
+        const QString art = QUrl::fromLocalFile(courseFolder + "/data/cover.png").toString();
+        QTRY_VERIFY(QFileInfo(courseFolder + "/data/cover.png").isFile());
+        QTRY_COMPARE(AsMap(listener.Last("Metadata")).value("mpris:artUrl").toString(), art);
+        QVERIFY(win.Playing());  // heard without a pause or any other change
+        win.CloseMedia(false, true);
     }
 
     void presenceWhileALecturePlays()
