@@ -1,7 +1,6 @@
 #pragma once
 // The only place that knows which desktop the player runs on. One interface; the Linux implementation
 // lives in platform_linux.cpp. Everything here is GUI-thread only unless a function says otherwise.
-#include <QObject>
 #include <QString>
 #include <QStringList>
 
@@ -25,17 +24,11 @@ bool OpenFolder(const QString &path);
 qint64 FreeBytes(const QString &path);
 QString DriveText(const QString &path);
 
-// Starts a new detached instance of the running executable with the given arguments.
+// Starts a new detached instance of the running executable that replaces this one (after a reset or a
+// language change): it gets the restart argument, so it waits for this one to let go of the store
+// instead of handing itself over to it. Further arguments follow.
 bool StartDetached(const QStringList &arguments = {});
 
-// Registers the desktop's media play/pause key; SetPlaying(mode) fires with 1 play, 0 pause, -1 toggle.
-// Without a desktop bus it never fires.
-class MediaKeys : public QObject {
-    Q_OBJECT
-public:
-    explicit MediaKeys(QObject *parent);
-signals:
-    void SetPlaying(int mode);
-};
+// The desktop's media keys reach the player through its MPRIS2 presence on the session bus (app/mpris.h).
 
 }  // namespace Platform

@@ -2,8 +2,9 @@
 // freedesktop D-Bus services when a session bus is there. Without a bus the calls degrade silently.
 #include "app/platform.h"
 
+#include "app/instance.h"
+
 #include <QCoreApplication>
-#include <QDBusAbstractAdaptor>
 #include <QDBusConnection>
 #include <QDBusInterface>
 #include <QDBusReply>
@@ -106,63 +107,9 @@ QString DriveText(const QString &path)
 
 bool StartDetached(const QStringList &arguments)
 {
-    return QProcess::startDetached(QCoreApplication::applicationFilePath(), arguments);
-}
-
-namespace {
-
-// The MPRIS2 player object lets the desktop's media keys (and its sound applet) reach the player.
-class MprisRoot : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2")
-    Q_PROPERTY(QString Identity READ Identity)
-    Q_PROPERTY(bool CanQuit READ CanQuit)
-    Q_PROPERTY(bool CanRaise READ CanRaise)
-    Q_PROPERTY(bool HasTrackList READ HasTrackList)
-public:
-    explicit MprisRoot(QObject *parent) : QDBusAbstractAdaptor(parent) {}
-    QString Identity() const { return QCoreApplication::applicationName(); }
-    bool CanQuit() const { return false; }
-    bool CanRaise() const { return false; }
-    bool HasTrackList() const { return false; }
-public slots:
-    void Raise() {}
-    void Quit() {}
-};
-
-class MprisPlayer : public QDBusAbstractAdaptor {
-    Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.mpris.MediaPlayer2.Player")
-    Q_PROPERTY(bool CanPlay READ CanControl)
-    Q_PROPERTY(bool CanPause READ CanControl)
-    Q_PROPERTY(bool CanControl READ CanControl)
-public:
-    MprisPlayer(MediaKeys *keys) : QDBusAbstractAdaptor(keys), keys(keys) {}
-    bool CanControl() const { return true; }
-public slots:
-    void PlayPause() { emit keys->SetPlaying(-1); }
-    void Play() { emit keys->SetPlaying(1); }
-    void Pause() { emit keys->SetPlaying(0); }
-
-private:
-    MediaKeys *keys;
-};
-
-}  // namespace
-
-MediaKeys::MediaKeys(QObject *parent) : QObject(parent)
-{
-    QDBusConnection bus = QDBusConnection::sessionBus();
-    if (!bus.isConnected())
-        return;
-    new MprisRoot(this);
-    new MprisPlayer(this);
-    const QString service = QStringLiteral("org.mpris.MediaPlayer2.lumora.instance%1")
-                                .arg(QCoreApplication::applicationPid());
-    if (bus.registerService(service))
-        bus.registerObject(QStringLiteral("/org/mpris/MediaPlayer2"), this);
+    return QProcess::startDetached(QCoreApplication::applicationFilePath(),
+                                   QStringList{Instance::RestartArgument()} + arguments);
 }
 
 }  // namespace Platform
 
-#include "platform_linux.moc"

@@ -1,6 +1,7 @@
 #include "app/startup.h"
 
 #include "app/brand.h"
+#include "app/instance.h"
 #include "app/site.h"
 #include "app/stylesheet.h"
 #include "app/wdialog.h"
@@ -17,6 +18,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTranslator>
+#include <cstdio>
 
 void PrepareProcess()
 {
@@ -84,6 +86,20 @@ int RunApplication(QApplication &app)
     QCoreApplication::setAttribute(Qt::AA_UseHighDpiPixmaps);
     QCoreApplication::setApplicationName(QLatin1String(Brand::appName));
     QCoreApplication::setApplicationVersion(QLatin1String(Brand::appVersion));
+
+    // One player per store: a second start hands its link over and ends before touching the store.
+    const StartRequest request = Instance::Parse(QCoreApplication::arguments().mid(1));
+    Instance instance;
+    switch (instance.Claim(StoreFolder(), request)) {
+    case Instance::Outcome::HandedOver:
+        return 0;
+    case Instance::Outcome::Unreachable:
+        std::fputs("Lumora is already open with this library but does not answer.\n", stderr);
+        return 1;
+    case Instance::Outcome::First:
+        break;
+    }
+
     QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon")));
 
     QPalette palette = QApplication::palette();
@@ -108,7 +124,11 @@ int RunApplication(QApplication &app)
     int result;
     {
         Win win;
+        instance.SetReceiver([&win](const QString &link) { win.OpenLink(link); });
+        if (!request.link.isEmpty())
+            instance.Open(request.link);  // this start's own link, once the window is there
         result = app.exec();
+        instance.SetReceiver({});
     }
     QCoreApplication::removeTranslator(&translator);
     return result;

@@ -3,6 +3,7 @@
 #include "app/bbutton.h"
 #include "app/brand.h"
 #include "app/merror.h"
+#include "app/mpris.h"
 #include "app/platform.h"
 #include "app/service.h"
 #include "app/wdialog.h"
@@ -153,11 +154,7 @@ Win::Win(QWidget *parent) : QFrame(parent)
     uploads->ResendStored();
     CheckVersion();
 
-    mediaKeys = new Platform::MediaKeys(this);
-    connect(mediaKeys, &Platform::MediaKeys::SetPlaying, this, [this](int mode) {
-        if (SetPlaying(mode))
-            activateWindow();
-    });
+    new Mpris(this);  // the desktop's media keys and sound applet reach the player through it
     coarseTimer = startTimer(1000, Qt::CoarseTimer);
     setCursor(Qt::ArrowCursor);
     ready = true;
@@ -239,14 +236,7 @@ void Win::Connect()
     });
     connect(foot->Rate()->Slider(), &QSlider::valueChanged, this, &Win::Rate);
     connect(mainArea, &WMain::SideBarToggled, this, &Win::ToggleSideBar);
-    connect(side, &WSide::AddCourseRequested, this, [this] {
-        auto *dialog = new WAddCourse(this);
-        connect(dialog, &WAddCourse::Added, this, [this](const QByteArray &newLid, const QByteArray &newCid) {
-            side->ShowList();
-            Course(newLid, newCid, false);
-        });
-        dialog->show();
-    });
+    connect(side, &WSide::AddCourseRequested, this, [this] { ShowAddCourse(); });
 
     connect(error, &MError::Retry, this, [this] {
         if (currentMedia)
@@ -336,6 +326,7 @@ bool Win::SetPlaying(int mode)
         KeepProgress();
     // Keep the machine (and, for video, the screen) awake while something plays.
     Platform::KeepAwake(playing);
+    emit StateChanged();
     return playing;
 }
 
@@ -555,6 +546,7 @@ void Win::OnPlaying(int second, bool seeked)
     if (seeked) {
         CloseStretch();
         stretchStart = second;
+        emit Jumped(second);
     }
     position = second;
     mainArea->Foot()->SetPosition(second);
@@ -676,6 +668,7 @@ void Win::OpenItem(WContent *item)
     default:
         break;
     }
+    emit StateChanged();
 }
 
 void Win::CloseMedia(bool keepView, bool final)
@@ -716,6 +709,7 @@ void Win::CloseMedia(bool keepView, bool final)
     }
     currentItem = nullptr;
     gateItem = nullptr;
+    emit StateChanged();
 }
 
 WMedia *Win::CurrentMedia() const
@@ -846,6 +840,7 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     decoder->SetContext(course.path, Refresh::DeliveryPath(lid, cid, accessSegment));
     side->ShowCourse(courseFolder, course.info, course.data, account);
     const QString cover = course.info.value(QStringLiteral("img")).toString();
+    coursePicture = CourseDoc::IsPlainName(cover) ? dataFolder.filePath(cover) : QString();
     mainArea->SetCourse(dataFolder.path(), CourseDoc::IsPlainName(cover) ? cover : QString());
     FetchPicture(cover, [this] {
         if (!currentItem)  // the picture may arrive after an item opened
@@ -884,7 +879,8 @@ void Win::FetchPicture(const QString &name, std::function<void()> done)
             QSaveFile file(target);
             if (file.open(QIODevice::WriteOnly)) {
                 file.write(reply->readAll());
-                file.commit();
+                if (file.commit())
+                    emit StateChanged();  // the open item may show this picture now
             }
         }
         for (const auto &done : picturesInFlight.take(target))
@@ -915,4 +911,38 @@ void Win::AddDownload(WMedia *media, int variant)
     if (AccessMissing(nullptr))
         return;
     side->Downloads()->AddDownload(lid, cid, media->id, variant, media->sizes[variant ? 1 : 0], media->name);
+}
+
+void Win::OpenLink(const QString &link)
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+    if (!link.isEmpty())
+        ShowAddCourse(link);
+}
+
+void Win::ShowAddCourse(const QString &link)
+{
+    // One dialog at a time: a link that arrives while it is open goes into it.
+    if (!addCourse || !addCourse->isVisible()) {
+        addCourse = new WAddCourse(this);
+        addCourse->setAttribute(Qt::WA_DeleteOnClose);  // dismissed with Escape it would stay, hidden, for good
+        connect(addCourse, &WAddCourse::Added, this, [this](const QByteArray &newLid, const QByteArray &newCid) {
+            // A link can add a course while another is open: that one closes first, the normal way (the
+            // exam guard may keep it). One still opening is left to finish; the new course waits in the list.
+            if (courseOpen && side->isEnabled())
+                CloseCourse(0);
+            if (courseOpen)
+                return;
+            side->ShowList();
+            Course(newLid, newCid, false);
+        });
+    }
+    if (!link.isEmpty())
+        addCourse->SetLink(link);
+    addCourse->show();
+    addCourse->raise();
+    addCourse->activateWindow();
 }

@@ -24,9 +24,7 @@ class WExam;
 class WMain;
 class WMedia;
 class WSide;
-namespace Platform {
-class MediaKeys;
-}
+class WAddCourse;
 
 // Pictures shared by the panes, keyed "vid", "aud", "exm", "txt", "dls", "uw", "dw", "ub", "db".
 extern QMap<QString, QPixmap> iconMap;
@@ -72,6 +70,11 @@ public:
 
     bool DbError(const QSqlError &error);
 
+    // Brings the window up; with a course link (a clicked link, a second start) also opens "Add Course"
+    // with it filled in.
+    void OpenLink(const QString &link);
+    void ShowAddCourse(const QString &link = QString());
+
     WMain *Main() const { return mainArea; }
     WSide *Side() const { return side; }
     Decoder *Engine() const { return decoder; }
@@ -83,6 +86,8 @@ public:
     QByteArray Lid() const { return lid; }
     QByteArray Cid() const { return cid; }
     QString CourseName() const { return courseName; }
+    // The open course's picture in its data folder, empty when it names none.
+    QString CoursePicture() const { return coursePicture; }
     QDir CourseFolder() const { return courseFolder; }
     QDir DataFolder() const { return dataFolder; }
     QJsonObject &Account() { return account; }
@@ -97,6 +102,12 @@ public:
 
     // The decoder's position report (second -1: an item starts, -2: it ended).
     void OnPlaying(int second, bool seeked);
+
+signals:
+    // The open item, the playing state or a picture it may show changed; Jumped: playback went on from
+    // another second.
+    void StateChanged();
+    void Jumped(int second);
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
@@ -159,7 +170,8 @@ private:
     UploadQueue *uploads = nullptr;
     bool ready = false;         // construction finished; events that arrive earlier wait or pass
     bool closePending = false;  // a close that arrived while the window was being built
-    Platform::MediaKeys *mediaKeys = nullptr;
+    QPointer<WAddCourse> addCourse;  // the one "Add Course" dialog while it is shown
+    QString coursePicture;
     int coarseTimer = 0;
     QString accessSegment;  // of the open course's delivery paths; empty when the service never sent one
     int keptAt = -1;        // position last kept in the store for the open media item

@@ -181,3 +181,17 @@ void WAddCourse::Submit()
     close();
     emit Added(added.lid, added.cid);
 }
+
+void WAddCourse::SetLink(const QString &text)
+{
+    link->setText(text);
+    Library::Link parsed;
+    if (Library::ParseLink(link->text(), &parsed)) {
+        error->hide();
+        folder->setFocus();  // what is left to do is choosing where the course goes
+        return;
+    }
+    error->setText(Library::Message(Library::Result::BadLink));
+    error->show();
+    link->setFocus();
+}

@@ -24,6 +24,9 @@ public:
     // The desktop's folder chooser, starting at the folder field (or the nearest folder that exists);
     // a picked folder replaces the field's text (with the course's own folder inside it when it holds other files).
     void ChooseFolder();
+    // Fills in a link that came from outside (a clicked course link); one that is not a course link
+    // says so at once.
+    void SetLink(const QString &text);
 
 signals:
     void Added(const QByteArray &lid, const QByteArray &cid);

@@ -5,6 +5,7 @@
 #include "course/wexam.h"
 #include "exam/richtext.h"
 #include "exam/wquestion.h"
+#include "store/settings.h"
 
 #include <QDateTime>
 #include <QLabel>
@@ -35,6 +36,12 @@ const char *const pageStyle =
 
 // A start check answer cannot hold anyone back for more than a year.
 constexpr qint64 longestWait = 366LL * 86400;
+
+// Left to right for an English interface, right to left for the others (the settings' `ltr`).
+Qt::LayoutDirection PageDirection()
+{
+    return gSettings && gSettings->ltr ? Qt::LeftToRight : Qt::RightToLeft;
+}
 
 qint64 Now()
 {
@@ -135,9 +142,8 @@ void MExam::Build(WExam *exam)
 
     content = new QWidget;
     content->setStyleSheet(QLatin1String(pageStyle));
-    // Questions, options and notices are written right to left; the option's button stands beside
-    // the start of its text.
-    content->setLayoutDirection(Qt::RightToLeft);
+    // The page reads in the interface's direction; each question and option keeps its own (WQuestion).
+    content->setLayoutDirection(PageDirection());
     auto *layout = new QVBoxLayout(content);
     layout->setContentsMargins(20, 20, 20, 20);
     layout->setSpacing(5);
@@ -187,8 +193,8 @@ void MExam::Build(WExam *exam)
     connect(startButton, &BLoad::Clicked, this, &MExam::Start);
     layout->addWidget(startButton);
     layout->addSpacing(5);
-    connectionError = NoticeLabel(QStringLiteral("error"), QStringLiteral("› ارتباط با سرور برقرار نشد."), content);
-    timeoutNotice = NoticeLabel(QStringLiteral("error"), QStringLiteral("› زمان آزمون پایان یافت."), content);
+    connectionError = NoticeLabel(QStringLiteral("error"), tr("Exam Net Error."), content);
+    timeoutNotice = NoticeLabel(QStringLiteral("error"), tr("Exam Time Over."), content);
     resultLabel = NoticeLabel(QStringLiteral("result"), QString(), content);
     retakeLabel = NoticeLabel(QStringLiteral("error"), QString(), content);
     for (QLabel *label : {connectionError, timeoutNotice, resultLabel, retakeLabel})
@@ -210,16 +216,16 @@ QString MExam::RuleLine(const WExam *exam)
     QStringList pieces;
     if (exam->passed)
         pieces << Piece(QStringLiteral("<span style='white-space: nowrap; color: #098;'>"), 0xE004,
-                        QStringLiteral("گذرانده شده"));
+                        tr("Exam Passed"));
     if (exam->prerequisite)
         pieces << Piece(QStringLiteral("<span style='white-space: nowrap; color: #B05;'>"), 0xE001,
-                        QStringLiteral("پیش نیاز مطالب بعدی"));
+                        tr("Exam Prerequisite"));
     if (exam->mark > 0)
-        pieces << Piece(plain, 0xE002, QStringLiteral("حداقل درصد صحیح: %1").arg(exam->mark));
+        pieces << Piece(plain, 0xE002, tr("Exam Mark %1").arg(exam->mark));
     if (exam->duration > 0)
-        pieces << Piece(plain, 0xE000, QStringLiteral("مدت آزمون: %1 دقیقه").arg(exam->duration));
+        pieces << Piece(plain, 0xE000, tr("Exam Time %1").arg(exam->duration));
     if (exam->wait > 0)
-        pieces << Piece(plain, 0xE003, QStringLiteral("شرکت مجدد: %1").arg(WaitText(exam->wait)));
+        pieces << Piece(plain, 0xE003, tr("Exam Retake %1").arg(WaitText(exam->wait)));
     if (pieces.isEmpty())
         return QString();
     return QStringLiteral("<div style='white-space: pre-wrap; line-height: 1.3; text-align: center'>")
@@ -229,10 +235,10 @@ QString MExam::RuleLine(const WExam *exam)
 QString MExam::WaitText(int minutes)
 {
     if (minutes <= 60)
-        return QStringLiteral("%1 دقیقه").arg(minutes);
+        return tr("Wait Minutes %1").arg(minutes);
     if (minutes <= 1440)
-        return QStringLiteral("%1 ساعت").arg(RoundedQuotient(minutes, 60));
-    return QStringLiteral("%1 روز").arg(RoundedQuotient(minutes, 1440));
+        return tr("Wait Hours %1").arg(RoundedQuotient(minutes, 60));
+    return tr("Wait Days %1").arg(RoundedQuotient(minutes, 1440));
 }
 
 void MExam::ClearAnswers()
@@ -344,17 +350,13 @@ void MExam::End()
     const bool passedNow = Percent(correct, count) >= item->mark;
     const bool passedBefore = item->passed;
     if (passedNow) {
-        resultLabel->setText(
-            QStringLiteral("<div style='color:#098'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</div>")
-                .arg(correct)
-                .arg(count));
+        resultLabel->setText(QStringLiteral("<div style='color:#098'>")
+                             + tr("Exam Pass %1 %2.").arg(correct).arg(count) + QStringLiteral("</div>"));
         questionBox->setStyleSheet(QStringLiteral("#answer {color: #098}"));
         questionBox->show();
     } else {
-        resultLabel->setText(
-            QStringLiteral("<div style='color:#B05'>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</div>")
-                .arg(correct)
-                .arg(count));
+        resultLabel->setText(QStringLiteral("<div style='color:#B05'>")
+                             + tr("Exam Fail %1 %2.").arg(correct).arg(count) + QStringLiteral("</div>"));
         if (!passedBefore && item->wait > 0) {
             StoreRetakeStart(item->id, Now());
             RetakeCountdown(qint64(item->wait) * 60);
@@ -397,7 +399,7 @@ void MExam::RetakeTick()
 {
     if (!retakeLabel)
         return;
-    retakeLabel->setText(QStringLiteral("› شرکت مجدد در آزمون پس از: %1").arg(RetakeText(retakeLeft)));
+    retakeLabel->setText(tr("Exam Retake In %1").arg(RetakeText(retakeLeft)));
     if (retakeLeft <= 1) {
         retakeLeft = 0;
         retakeTimer->stop();
@@ -415,7 +417,7 @@ QString MExam::RetakeText(qint64 s)
     // From a whole unit on (not above it), so 60 seconds read "1:0" rather than "0".
     QString text;
     if (s >= 86400)
-        text += QStringLiteral("%1d/").arg(s / 86400);
+        text += tr("Retake Days %1").arg(s / 86400);
     if (s >= 3600)
         text += QStringLiteral("%1:").arg((s % 86400) / 3600);
     if (s >= 60)

@@ -13,12 +13,12 @@
 #include <QPixmap>
 #include <QRadioButton>
 #include <QRandomGenerator>
+#include <QTextDocumentFragment>
 #include <QVBoxLayout>
 
 namespace {
 
 constexpr int maximumOptions = 4;
-const QChar rightToLeftMark(0x200F);
 
 QLabel *RichLabel(const QString &html, QWidget *parent)
 {
@@ -31,6 +31,29 @@ QLabel *RichLabel(const QString &html, QWidget *parent)
 
 }  // namespace
 
+Qt::LayoutDirection WQuestion::TextDirection(const QString &html, Qt::LayoutDirection otherwise)
+{
+    // The first letter that has a direction decides, as a reader's eye would; numbers and marks do not.
+    const QString plain = QTextDocumentFragment::fromHtml(html).toPlainText();
+    for (const QChar c : plain) {
+        switch (c.direction()) {
+        case QChar::DirL:
+            return Qt::LeftToRight;
+        case QChar::DirR:
+        case QChar::DirAL:
+            return Qt::RightToLeft;
+        default:
+            break;
+        }
+    }
+    return otherwise;
+}
+
+QChar WQuestion::Mark(Qt::LayoutDirection direction)
+{
+    return QChar(direction == Qt::RightToLeft ? 0x200F : 0x200E);
+}
+
 WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &pictures, QWidget *parent)
     : QWidget(parent), id(CourseDoc::IdBytes(question.value(QLatin1String("_id")).toString()))
 {
@@ -40,9 +63,14 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &pictur
     layout->setContentsMargins(0, 20, 0, 20);
     layout->setSpacing(15);
 
-    const QString desc = question.value(QLatin1String("desc")).toString();
-    text = RichLabel(QStringLiteral("<div>") + rightToLeftMark + QString::number(number) + QStringLiteral(". ")
-                         + RichText::Safe(desc, pictures) + QStringLiteral("</div>"),
+    // A question written in another script than the interface's keeps its own direction, so its number
+    // stands at its start; text without letters follows the page.
+    const Qt::LayoutDirection page = parent ? parent->layoutDirection() : Qt::RightToLeft;
+    const QString desc = RichText::Safe(question.value(QLatin1String("desc")).toString(), pictures);
+    const Qt::LayoutDirection questionDirection = TextDirection(desc, page);
+    setLayoutDirection(questionDirection);
+    text = RichLabel(QStringLiteral("<div>") + Mark(questionDirection) + QString::number(number)
+                         + QStringLiteral(". ") + desc + QStringLiteral("</div>"),
                      this);
     layout->addWidget(text);
 
@@ -69,15 +97,18 @@ WQuestion::WQuestion(int number, const QJsonObject &question, const QDir &pictur
     const QJsonArray options = question.value(QLatin1String("opts")).toArray();
     for (int i = 0; i < options.size() && i < maximumOptions; ++i) {
         auto *row = new QWidget(answers);
+        const QString option = RichText::Safe(options.at(i).toString(), pictures);
+        // The option's button stands beside the start of its text, whichever way that text runs.
+        const Qt::LayoutDirection optionDirection = TextDirection(option, questionDirection);
+        row->setLayoutDirection(optionDirection);
         auto *rowLayout = new QHBoxLayout(row);
         rowLayout->setContentsMargins(0, 0, 0, 0);
         rowLayout->setSpacing(0);
         auto *radio = new QRadioButton(row);
         radio->setFixedWidth(20);
         group->addButton(radio, i);
-        QLabel *label = RichLabel(QStringLiteral("<div>") + rightToLeftMark
-                                      + RichText::Safe(options.at(i).toString(), pictures) + QStringLiteral("</div>"),
-                                  row);
+        QLabel *label =
+            RichLabel(QStringLiteral("<div>") + Mark(optionDirection) + option + QStringLiteral("</div>"), row);
         if (i == 0)
             label->setObjectName(QStringLiteral("answer"));
         // The option's text selects it too, as a radio button's own text would.

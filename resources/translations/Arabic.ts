@@ -374,6 +374,62 @@
         <source>Start Exam</source>
         <translation>بدء الاختبار</translation>
     </message>
+    <message>
+        <source>Exam Passed</source>
+        <translation>تم اجتيازه</translation>
+    </message>
+    <message>
+        <source>Exam Prerequisite</source>
+        <translation>شرط مسبق لما يليه</translation>
+    </message>
+    <message>
+        <source>Exam Mark %1</source>
+        <translation>الحد الأدنى للإجابات الصحيحة: %1%</translation>
+    </message>
+    <message>
+        <source>Exam Time %1</source>
+        <translation>مدة الاختبار: %1 دقيقة</translation>
+    </message>
+    <message>
+        <source>Exam Retake %1</source>
+        <translation>الإعادة بعد: %1</translation>
+    </message>
+    <message>
+        <source>Wait Minutes %1</source>
+        <translation>%1 دقيقة</translation>
+    </message>
+    <message>
+        <source>Wait Hours %1</source>
+        <translation>%1 ساعة</translation>
+    </message>
+    <message>
+        <source>Wait Days %1</source>
+        <translation>%1 يوم</translation>
+    </message>
+    <message>
+        <source>Exam Net Error.</source>
+        <translation>› تعذر الاتصال بالخادم.</translation>
+    </message>
+    <message>
+        <source>Exam Time Over.</source>
+        <translation>› انتهى وقت الاختبار.</translation>
+    </message>
+    <message>
+        <source>Exam Pass %1 %2.</source>
+        <translation>› إجابات صحيحة عن %1 من %2 سؤالًا، وتم بلوغ الحد الأدنى للدرجة.</translation>
+    </message>
+    <message>
+        <source>Exam Fail %1 %2.</source>
+        <translation>› إجابات صحيحة عن %1 من %2 سؤالًا، ولم يتم بلوغ الحد الأدنى للدرجة.</translation>
+    </message>
+    <message>
+        <source>Exam Retake In %1</source>
+        <translation>› يمكنك إعادة الاختبار بعد: %1</translation>
+    </message>
+    <message>
+        <source>Retake Days %1</source>
+        <translation>%1 يوم/</translation>
+    </message>
 </context>
 <context>
     <name>SSettings</name>

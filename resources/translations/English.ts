@@ -381,6 +381,62 @@
         <source>Start Exam</source>
         <translation>Start exam</translation>
     </message>
+    <message>
+        <source>Exam Passed</source>
+        <translation>Passed</translation>
+    </message>
+    <message>
+        <source>Exam Prerequisite</source>
+        <translation>Prerequisite for what follows</translation>
+    </message>
+    <message>
+        <source>Exam Mark %1</source>
+        <translation>Minimum correct: %1%</translation>
+    </message>
+    <message>
+        <source>Exam Time %1</source>
+        <translation>Duration: %1 min</translation>
+    </message>
+    <message>
+        <source>Exam Retake %1</source>
+        <translation>Retake after: %1</translation>
+    </message>
+    <message>
+        <source>Wait Minutes %1</source>
+        <translation>%1 min</translation>
+    </message>
+    <message>
+        <source>Wait Hours %1</source>
+        <translation>%1 h</translation>
+    </message>
+    <message>
+        <source>Wait Days %1</source>
+        <translation>%1 d</translation>
+    </message>
+    <message>
+        <source>Exam Net Error.</source>
+        <translation>› Could not connect to the server.</translation>
+    </message>
+    <message>
+        <source>Exam Time Over.</source>
+        <translation>› The time for the exam is over.</translation>
+    </message>
+    <message>
+        <source>Exam Pass %1 %2.</source>
+        <translation>› %1 of %2 answers correct: you reached the minimum score.</translation>
+    </message>
+    <message>
+        <source>Exam Fail %1 %2.</source>
+        <translation>› %1 of %2 answers correct: you did not reach the minimum score.</translation>
+    </message>
+    <message>
+        <source>Exam Retake In %1</source>
+        <translation>› You can take the exam again in: %1</translation>
+    </message>
+    <message>
+        <source>Retake Days %1</source>
+        <translation>%1d/</translation>
+    </message>
 </context>
 <context>
     <name>SSettings</name>

@@ -381,6 +381,62 @@
         <source>Start Exam</source>
         <translation>شروع آزمون</translation>
     </message>
+    <message>
+        <source>Exam Passed</source>
+        <translation>گذرانده شده</translation>
+    </message>
+    <message>
+        <source>Exam Prerequisite</source>
+        <translation>پیش نیاز مطالب بعدی</translation>
+    </message>
+    <message>
+        <source>Exam Mark %1</source>
+        <translation>حداقل درصد صحیح: %1</translation>
+    </message>
+    <message>
+        <source>Exam Time %1</source>
+        <translation>مدت آزمون: %1 دقیقه</translation>
+    </message>
+    <message>
+        <source>Exam Retake %1</source>
+        <translation>شرکت مجدد: %1</translation>
+    </message>
+    <message>
+        <source>Wait Minutes %1</source>
+        <translation>%1 دقیقه</translation>
+    </message>
+    <message>
+        <source>Wait Hours %1</source>
+        <translation>%1 ساعت</translation>
+    </message>
+    <message>
+        <source>Wait Days %1</source>
+        <translation>%1 روز</translation>
+    </message>
+    <message>
+        <source>Exam Net Error.</source>
+        <translation>› ارتباط با سرور برقرار نشد.</translation>
+    </message>
+    <message>
+        <source>Exam Time Over.</source>
+        <translation>› زمان آزمون پایان یافت.</translation>
+    </message>
+    <message>
+        <source>Exam Pass %1 %2.</source>
+        <translation>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب شد.</translation>
+    </message>
+    <message>
+        <source>Exam Fail %1 %2.</source>
+        <translation>› پاسخ صحیح به %1 از %2 سوال، حداقل نمره کسب نشد.</translation>
+    </message>
+    <message>
+        <source>Exam Retake In %1</source>
+        <translation>› شرکت مجدد در آزمون پس از: %1</translation>
+    </message>
+    <message>
+        <source>Retake Days %1</source>
+        <translation>%1d/</translation>
+    </message>
 </context>
 <context>
     <name>SSettings</name>

@@ -381,6 +381,62 @@
         <source>Start Exam</source>
         <translation>دەستپێکردنی تاقیکردنەوە</translation>
     </message>
+    <message>
+        <source>Exam Passed</source>
+        <translation>تێپەڕێنراوە</translation>
+    </message>
+    <message>
+        <source>Exam Prerequisite</source>
+        <translation>پێشمەرجی بابەتەکانی دواتر</translation>
+    </message>
+    <message>
+        <source>Exam Mark %1</source>
+        <translation>کەمترین ڕێژەی دروست: %1%</translation>
+    </message>
+    <message>
+        <source>Exam Time %1</source>
+        <translation>ماوەی تاقیکردنەوە: %1 خولەک</translation>
+    </message>
+    <message>
+        <source>Exam Retake %1</source>
+        <translation>دووبارەکردنەوە دوای: %1</translation>
+    </message>
+    <message>
+        <source>Wait Minutes %1</source>
+        <translation>%1 خولەک</translation>
+    </message>
+    <message>
+        <source>Wait Hours %1</source>
+        <translation>%1 کاتژمێر</translation>
+    </message>
+    <message>
+        <source>Wait Days %1</source>
+        <translation>%1 ڕۆژ</translation>
+    </message>
+    <message>
+        <source>Exam Net Error.</source>
+        <translation>› پەیوەندی بە ڕاژەکارەوە نەکرا.</translation>
+    </message>
+    <message>
+        <source>Exam Time Over.</source>
+        <translation>› کاتی تاقیکردنەوە تەواو بوو.</translation>
+    </message>
+    <message>
+        <source>Exam Pass %1 %2.</source>
+        <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، کەمترین نمرە بەدەست هات.</translation>
+    </message>
+    <message>
+        <source>Exam Fail %1 %2.</source>
+        <translation>› وەڵامی دروست بۆ %1 لە %2 پرسیار، کەمترین نمرە بەدەست نەهات.</translation>
+    </message>
+    <message>
+        <source>Exam Retake In %1</source>
+        <translation>› دەتوانیت دووبارە تاقیکردنەوەکە بکەیتەوە دوای: %1</translation>
+    </message>
+    <message>
+        <source>Retake Days %1</source>
+        <translation>%1 ڕۆژ/</translation>
+    </message>
 </context>
 <context>
     <name>SSettings</name>

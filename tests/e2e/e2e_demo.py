@@ -85,7 +85,8 @@ class Session(Driver):
             self.click(radio)
         self.shot("exam-answered")
         self.click(self.find_text("End exam"))
-        self.find("the passed result", lambda n: "\u062d\u062f\u0627\u0642\u0644 \u0646\u0645\u0631\u0647 \u06a9\u0633\u0628 \u0634\u062f" in (n.name or ""))
+        # The demo runs in English, and the exam page speaks the interface's language.
+        self.find("the passed result", lambda n: "you reached the minimum score." in (n.name or ""))
         self.shot("exam-passed")
 
     # ---- what the session left behind

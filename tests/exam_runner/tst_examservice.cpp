@@ -1,6 +1,6 @@
 // The exam runner and the text viewer inside the main window, against the reference course service:
 // the start check and its wait, a service that is down, results reaching the service through the
-// upload queue, the gate opening on a pass, and the exam guard.
+// upload queue, the gate opening on a pass, and the exam guard. The window runs in Farsi.
 #include "app/bload.h"
 #include "app/merror.h"
 #include "app/mload.h"
@@ -31,6 +31,7 @@
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 
@@ -91,6 +92,7 @@ const QString kRetakePrefix = QStringLiteral("› شرکت مجدد در آزم�
 class TestExamService : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -118,7 +120,14 @@ private:
     std::unique_ptr<Win> win;
     QTemporaryDir folders;
     QString courseFolder() const { return folders.path() + "/course"; }
+    QTranslator farsi;
 };
+
+void TestExamService::initTestCase()
+{
+    QVERIFY(farsi.load(":/qm/Farsi.qm"));
+    QCoreApplication::installTranslator(&farsi);
+}
 
 bool TestExamService::StartService(const QStringList &extra)
 {

@@ -1,9 +1,11 @@
 // The exam page on its own: rules, countdown, scoring, the result payload and the retake wait, with a
 // real store for the retake times. Countdowns are driven tick by tick; one test lets a timer run.
+// The page runs under the Farsi translation, whose texts are the page's own fixed Farsi texts.
 #include "app/bload.h"
 #include "course/wexam.h"
 #include "exam/mexam.h"
 #include "exam/wquestion.h"
+#include "store/settings.h"
 #include "tests/common/tempstore.h"
 
 #include <QDateTime>
@@ -13,6 +15,7 @@
 #include <QRadioButton>
 #include <QSqlQuery>
 #include <QTimer>
+#include <QTranslator>
 #include <QtTest>
 #include <memory>
 
@@ -75,6 +78,7 @@ const QString kRetakePrefix = QStringLiteral("› شرکت مجدد در آزم�
 class TestMExam : public QObject {
     Q_OBJECT
 private slots:
+    void initTestCase();
     void init();
     void cleanup();
 
@@ -108,12 +112,20 @@ private:
     std::unique_ptr<QWidget> window;
     MExam *page = nullptr;
     QTemporaryDir dir;
+    QTranslator farsi;
 };
+
+void TestMExam::initTestCase()
+{
+    QVERIFY(farsi.load(":/qm/Farsi.qm"));
+    QCoreApplication::installTranslator(&farsi);
+}
 
 void TestMExam::init()
 {
     store = std::make_unique<TempStore>();
     QVERIFY(store->Open());
+    gSettings->ltr = false;
     window = std::make_unique<QWidget>();
     window->resize(700, 600);
     page = new MExam(window.get());
@@ -530,7 +542,8 @@ void TestMExam::questionPicturesOnlyFromDataFolder()
     WQuestion refused(2, climbing, data);
     QVERIFY(refused.Picture() == nullptr);
     QVERIFY(!refused.Text()->text().contains("<img"));
-    QVERIFY(refused.Text()->text().startsWith(QString("<div>") + QChar(0x200F) + "2. "));
+    // What is left is Latin text, so it reads left to right with its number in front.
+    QVERIFY(refused.Text()->text().startsWith(QString("<div>") + QChar(0x200E) + "2. "));
 }
 
 void TestMExam::leavingMidExamStopsWithoutReport()

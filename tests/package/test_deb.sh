@@ -32,6 +32,8 @@ export DEBIAN_FRONTEND=noninteractive
 apt-get install -y --no-install-recommends "$deb" >"$work/apt.log" 2>&1 || { cat "$work/apt.log"; exit 1; }
 installed=1
 desktop-file-validate /usr/share/applications/lumora.desktop
+grep -qx 'MimeType=x-scheme-handler/lumora;' /usr/share/applications/lumora.desktop \
+  || { echo "the desktop entry does not open lumora:// links"; exit 1; }
 
 # The installed player must find its library and plugins and keep running on a fresh profile.
 mkdir -p "$work/home/data" "$work/home/runtime"
