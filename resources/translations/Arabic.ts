@@ -234,6 +234,14 @@
         <source>Toggle Sidebar</source>
         <translation>إظهار الشريط الجانبي أو إخفاؤه</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>تعذّرت قراءة الترجمة النصية %1.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>الترجمة النصية %1 غير متاحة.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -244,6 +252,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>فتح الشريط الجانبي</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>الترجمة النصية</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>إيقاف</translation>
     </message>
 </context>
 <context>

@@ -241,6 +241,14 @@
         <source>Toggle Sidebar</source>
         <translation>Toggle Slidebar</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>The %1 captions could not be read.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>The %1 captions are not available.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -251,6 +259,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>Open Slidebar</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>Captions</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
     </message>
 </context>
 <context>

@@ -241,6 +241,14 @@
         <source>Toggle Sidebar</source>
         <translation>نمایش یا پنهان کردن نوار کناری</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>زیرنویس %1 خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>زیرنویس %1 در دسترس نیست.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -251,6 +259,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>باز کردن نوار کناری</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>زیرنویس</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>خاموش</translation>
     </message>
 </context>
 <context>

@@ -241,6 +241,14 @@
         <source>Toggle Sidebar</source>
         <translation>پیشاندان یان شاردنەوەی شریتی لاتەنیشت</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>ژێرنووسی %1 نەخوێندرایەوە.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>ژێرنووسی %1 بەردەست نییە.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -251,6 +259,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>کردنەوەی شریتی لاتەنیشت</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>ژێرنووس</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>کوژاوە</translation>
     </message>
 </context>
 <context>
