@@ -67,6 +67,38 @@ bool HasSignature(const QByteArray &data)
     return next == ' ' || next == '\t' || next == '\n' || next == '\r';
 }
 
+bool BlockHead(const QByteArray &line, const char *word)
+{
+    const int n = int(std::strlen(word));
+    return line.startsWith(word) && (line.size() == n || line.at(n) == ' ' || line.at(n) == '\t' || line.at(n) == '\r');
+}
+
+// FFmpeg 5.1's demuxer takes a STYLE or REGION block for a cue with a broken time and stops reading there,
+// so those blocks are taken out first (styles and regions are not used anyway). Everything else stays as is.
+QByteArray WithoutStyleBlocks(const QByteArray &data)
+{
+    if (!data.contains("STYLE") && !data.contains("REGION"))
+        return data;
+    QByteArray out;
+    out.reserve(data.size());
+    bool blockStart = false;  // the header block comes first and is never dropped
+    bool dropping = false;
+    for (const QByteArray &line : data.split('\n')) {
+        const bool blank = line.isEmpty() || line == "\r";
+        if (blank) {
+            dropping = false;
+            blockStart = true;
+        } else if (blockStart) {
+            dropping = BlockHead(line, "STYLE") || BlockHead(line, "REGION");
+            blockStart = false;
+        }
+        if (!dropping)
+            out += line + '\n';
+    }
+    out.chop(1);  // split added one line end too many
+    return out;
+}
+
 void Append(QVector<CaptionRun> &line, const QString &text, bool bold, bool italic)
 {
     if (text.isEmpty())
@@ -243,7 +275,8 @@ Captions Captions::Parse(const QByteArray &data)
         return captions;
 
     // Declared in this order so the input closes before its I/O context goes, and both before the bytes.
-    Memory memory{data};
+    const QByteArray text = WithoutStyleBlocks(data);
+    Memory memory{text};
     av::Buffer buffer(static_cast<uint8_t *>(av_malloc(kIOBufferSize)));
     if (!buffer)
         return captions;

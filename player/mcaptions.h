@@ -36,6 +36,9 @@ public:
 
     // What shows now: the active cues' texts (lines joined by "\n"), in order of start.
     QStringList ShownTexts() const;
+    // The laid-out lines of what shows (the notice last), for checks of direction and placement.
+    int LineCount() const { return int(layouts.size()); }
+    const QTextLayout *Line(int i) const { return layouts.at(size_t(i)).get(); }
     // The cues' area of the last paint, in the layer's coordinates (empty when nothing showed).
     QRect PaintedArea() const { return paintedArea; }
 
