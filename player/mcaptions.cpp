@@ -117,6 +117,8 @@ std::unique_ptr<QTextLayout> MCaptions::MakeLayout(const QVector<CaptionRun> &li
 
 void MCaptions::Relayout()
 {
+    // Screen readers (and the end-to-end test) read what shows from the layer's accessible name.
+    setAccessibleName(notice.isEmpty() ? ShownTexts().join(QLatin1Char('\n')) : notice);
     layouts.clear();
     const int w = width(), h = height();
     if (w > 0 && h > 0) {
