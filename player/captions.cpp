@@ -308,11 +308,15 @@ Captions Captions::Parse(const QByteArray &data)
     if (!packet)
         return captions;
     while (captions.cues.size() < kMaxCues && av_read_frame(input.get(), packet.get()) >= 0) {
-        const bool timed = packet->pts != AV_NOPTS_VALUE && packet->duration > 0;
         CaptionCue cue;
+        bool timed = packet->pts != AV_NOPTS_VALUE && packet->duration > 0;
         if (timed) {
-            cue.start = av_rescale_q(packet->pts, stream->time_base, kMilliseconds);
-            cue.end = cue.start + av_rescale_q(packet->duration, stream->time_base, kMilliseconds);
+            // Times a lecture can have only: absurd hour counts in a file must not overflow the sum below.
+            const qint64 start = av_rescale_q(packet->pts, stream->time_base, kMilliseconds);
+            const qint64 length = av_rescale_q(packet->duration, stream->time_base, kMilliseconds);
+            timed = start >= 0 && start <= kMaxMs && length > 0 && length <= kMaxMs;
+            cue.start = start;
+            cue.end = timed ? start + length : start;
         }
         Subtitle subtitle;
         int got = 0;
@@ -342,6 +346,8 @@ Captions Captions::Parse(const QByteArray &data)
 QVector<int> Captions::ActiveAt(qint64 ms) const
 {
     QVector<int> active;
+    if (ms < 0 || cues.isEmpty())
+        return active;  // no cue starts before the media does
     // Every cue starting after ms is out; of the rest only those within the longest cue's length can still show.
     const auto after = std::upper_bound(cues.begin(), cues.end(), ms,
                                         [](qint64 t, const CaptionCue &cue) { return t < cue.start; });

@@ -36,6 +36,7 @@ public:
     static constexpr qint64 kMaxBytes = 4 * 1024 * 1024;  // hours of dense dialogue fit in far less
     static constexpr int kMaxCues = 50000;
     static constexpr int kMaxCueChars = 2000;
+    static constexpr qint64 kMaxMs = 1000LL * 3600 * 1000;  // a thousand hours
 
     // Reads the file at path; never throws.
     static Captions Load(const QString &path);

@@ -229,7 +229,7 @@ void WMain::StartCaptions(WMedia *media)
     }
     foot->SetCaptions(languages, chosen);
     LoadCaptions(chosen);
-    captionLayer->setVisible(media != nullptr);
+    captionLayer->setVisible(!captionFiles.isEmpty());
 }
 
 void WMain::ChooseCaptions(const QString &language)

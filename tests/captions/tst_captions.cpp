@@ -209,6 +209,8 @@ private slots:
         for (int i = 0; i < 5000; ++i)
             noise.append(char((i * 7919 + 13) % 251));  // holds NULs and no cue arrow
         QTest::newRow("binary after the signature") << noise << int(Captions::Unreadable);
+        QTest::newRow("absurd hours") << Vtt("99999999999999:00:00.000 --> 99999999999999:00:01.000\nHi\n")
+                                      << int(Captions::Unreadable);
         QTest::newRow("too large") << Vtt(QByteArray(int(Captions::kMaxBytes), 'a')) << int(Captions::TooLarge);
     }
     void brokenFiles()

@@ -230,7 +230,9 @@ class Session:
         subprocess.run(["xdotool", "mousemove", "--sync", "270", "300", "mousemove", "--sync", "300", "320"],
                        check=False)
         self.click(self.find_button("Captions"))
-        self.click(self.find_text("English", role="menu item"))
+        # The menu holds the keyboard while it is open: the first Down marks "Off", the second "English".
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "--delay", "150", "Down", "Down", "Return"], check=True)
         self.key("Left")
         self.find("the first cue", lambda n: plain(n) == "Welcome to Lumora.", timeout=30)
         self.shot("captions")
