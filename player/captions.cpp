@@ -307,7 +307,9 @@ Captions Captions::Parse(const QByteArray &data)
     av::Packet packet = av::NewPacket();
     if (!packet)
         return captions;
+    int packets = 0;
     while (captions.cues.size() < kMaxCues && av_read_frame(input.get(), packet.get()) >= 0) {
+        ++packets;
         CaptionCue cue;
         bool timed = packet->pts != AV_NOPTS_VALUE && packet->duration > 0;
         if (timed) {
@@ -340,6 +342,8 @@ Captions Captions::Parse(const QByteArray &data)
     std::stable_sort(captions.cues.begin(), captions.cues.end(),
                      [](const CaptionCue &a, const CaptionCue &b) { return a.start < b.start; });
     captions.status = captions.cues.isEmpty() ? Unreadable : Ready;
+    // Every cue has one "-->" (the format allows it nowhere else); fewer packets mean the reading stopped early.
+    captions.partial = captions.status == Ready && captions.cues.size() < kMaxCues && packets < text.count("-->");
     return captions;
 }
 

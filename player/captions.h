@@ -45,6 +45,8 @@ public:
 
     Status State() const { return status; }
     bool IsReady() const { return status == Ready; }
+    // Ready, but the file holds more cue times than were read (FFmpeg stops at the first broken one).
+    bool IsPartial() const { return partial; }
     // Sorted by start; cues that would never show (end not after start) are left out.
     const QVector<CaptionCue> &Cues() const { return cues; }
     // Indexes of the cues showing at the millisecond, in order of start.
@@ -56,6 +58,7 @@ public:
 
 private:
     Status status = Unreadable;
+    bool partial = false;
     QVector<CaptionCue> cues;
     qint64 longest = 0;  // the longest cue, so a lookup knows how far back to look
 };

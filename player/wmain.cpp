@@ -259,6 +259,8 @@ void WMain::LoadCaptions(const QString &language)
         captionLayer->SetCaptions(captions);
         if (pictureMs >= 0)  // paused: the picture stays, its cue shows at once
             captionLayer->SetTime(pictureMs);
+        if (captions.IsPartial())
+            captionLayer->ShowNotice(tr("Captions Partial %1.").arg(language));
         break;
     case Captions::Missing:
         captionWaitTicks = 0;

@@ -242,6 +242,10 @@
         <source>Captions Missing %1.</source>
         <translation>الترجمة النصية %1 غير متاحة.</translation>
     </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>تعذّرت قراءة جزء من الترجمة النصية %1.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

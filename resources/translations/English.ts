@@ -249,6 +249,10 @@
         <source>Captions Missing %1.</source>
         <translation>The %1 captions are not available.</translation>
     </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>Some of the %1 captions could not be read.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

@@ -249,6 +249,10 @@
         <source>Captions Missing %1.</source>
         <translation>زیرنویس %1 در دسترس نیست.</translation>
     </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>بخشی از زیرنویس %1 خوانده نشد.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

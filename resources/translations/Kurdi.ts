@@ -249,6 +249,10 @@
         <source>Captions Missing %1.</source>
         <translation>ژێرنووسی %1 بەردەست نییە.</translation>
     </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>بەشێک لە ژێرنووسی %1 نەخوێندرایەوە.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>

@@ -223,6 +223,35 @@ private slots:
         QVERIFY(captions.ActiveAt(1500).isEmpty());
     }
 
+    void partialFiles_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QStringList>("texts");
+        QTest::addColumn<bool>("partial");
+        QTest::newRow("whole") << Vtt("00:00:01.000 --> 00:00:02.000\nA\n\n00:00:03.000 --> 00:00:04.000\nB\n")
+                               << QStringList{"A", "B"} << false;
+        QTest::newRow("a broken time in the middle")
+            << Vtt("00:00:01.000 --> 00:00:02.000\nA\n\n00:00:0x.000 --> 00:00:04.000\nB\n\n"
+                   "00:00:05.000 --> 00:00:06.000\nC\n")
+            << QStringList{"A"} << true;
+        QTest::newRow("cues left out are not missing")
+            << Vtt("00:00:01.000 --> 00:00:01.000\nZero\n\n00:00:03.000 --> 00:00:04.000\nB\n")
+            << QStringList{"B"} << false;
+    }
+    void partialFiles()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QStringList, texts);
+        QFETCH(bool, partial);
+        const Captions captions = Captions::Parse(file);
+        QCOMPARE(captions.State(), Captions::Ready);
+        QStringList got;
+        for (const CaptionCue &cue : captions.Cues())
+            got << cue.PlainText();
+        QCOMPARE(got, texts);
+        QCOMPARE(captions.IsPartial(), partial);
+    }
+
     void missingFiles()
     {
         QCOMPARE(Captions::Load(dir.filePath("data/none.vtt")).State(), Captions::Missing);
@@ -431,6 +460,19 @@ private slots:
         QVERIFY(page.Surface()->Frame());
         QVERIFY(page.CaptionLayer()->ShownTexts().isEmpty());
         QTRY_VERIFY_WITH_TIMEOUT(page.CaptionLayer()->Notice().isEmpty(), MCaptions::kNoticeMs + 2000);
+    }
+
+    void partialFileNotice()
+    {
+        gSettings->psubs = QStringLiteral("English");
+        Write(Data("partial.vtt"), Vtt("00:00:01.000 --> 00:00:02.000\nA\n\n00:00:0x.000 --> 00:00:04.000\nB\n"));
+        WMain page;
+        page.SetCourse(dir.filePath("data"), QString());
+        const auto media = Media(QJsonArray{QJsonObject{{"lang", "English"}, {"file", "partial.vtt"}}});
+        page.OnStarted(media.get(), 320, 180);
+        page.OnPaint(TimedFrame(1500));
+        QCOMPARE(page.CaptionLayer()->ShownTexts(), QStringList{"A"});  // what could be read still shows
+        QCOMPARE(page.CaptionLayer()->Notice(), QStringLiteral("Captions Partial English."));
     }
 
     void lateFileStillShows()
