@@ -347,20 +347,22 @@ Captions Captions::Parse(const QByteArray &data)
     return captions;
 }
 
-QVector<int> Captions::ActiveAt(qint64 ms) const
+QVector<int> Captions::ActiveAt(qint64 ms, int limit) const
 {
     QVector<int> active;
-    if (ms < 0 || cues.isEmpty())
+    if (ms < 0 || cues.isEmpty() || limit <= 0)
         return active;  // no cue starts before the media does
     // Every cue starting after ms is out; of the rest only those within the longest cue's length can still show.
+    // Walking back from the latest start finds the newest cues first, so a limit keeps those.
     const auto after = std::upper_bound(cues.begin(), cues.end(), ms,
                                         [](qint64 t, const CaptionCue &cue) { return t < cue.start; });
-    for (auto it = after; it != cues.begin();) {
+    for (auto it = after; it != cues.begin() && active.size() < limit;) {
         --it;
         if (it->start < ms - longest)
             break;
         if (it->end > ms)
-            active.prepend(int(it - cues.begin()));
+            active.append(int(it - cues.begin()));
     }
+    std::reverse(active.begin(), active.end());  // appended, not prepended: a file of overlapping cues stays linear
     return active;
 }

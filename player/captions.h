@@ -49,8 +49,9 @@ public:
     bool IsPartial() const { return partial; }
     // Sorted by start; cues that would never show (end not after start) are left out.
     const QVector<CaptionCue> &Cues() const { return cues; }
-    // Indexes of the cues showing at the millisecond, in order of start.
-    QVector<int> ActiveAt(qint64 ms) const;
+    // Indexes of the cues showing at the millisecond, in order of start; with a limit, only the latest
+    // starting ones.
+    QVector<int> ActiveAt(qint64 ms, int limit = kMaxCues) const;
 
     // The text of a decoded event ("ReadOrder,Layer,Style,Name,MarginL,MarginR,MarginV,Effect,Text") as
     // lines of runs: override blocks give bold and italic, "\N" breaks lines, escapes become their characters.

@@ -2,6 +2,7 @@
 
 #include <QPainter>
 #include <QTextLayout>
+#include <algorithm>
 
 namespace {
 
@@ -48,7 +49,7 @@ void MCaptions::Clear()
 void MCaptions::SetTime(qint64 ms)
 {
     time = ms;
-    const QVector<int> now = captions.ActiveAt(ms);
+    const QVector<int> now = captions.ActiveAt(ms, kMaxShownCues);
     if (now == active)
         return;
     active = now;
@@ -124,23 +125,28 @@ void MCaptions::Relayout()
     if (w > 0 && h > 0) {
         const qreal lineWidth = w * 0.9;
         const QVector<CaptionCue> &cues = captions.Cues();
-        for (int i : active)
-            for (const QVector<CaptionRun> &line : cues.at(i).lines)
-                layouts.push_back(MakeLayout(line, cues.at(i).rightToLeft, lineWidth));
-        if (!notice.isEmpty())
-            layouts.push_back(MakeLayout({{notice, false, true}}, notice.isRightToLeft(), lineWidth));
-        // Bottom up: the last line sits at the bottom margin, each earlier one above it.
+        // Bottom up: the notice, then the last line sits at the bottom margin, each earlier one above it.
+        // Lines that would start above the layer are never laid out: a file of a thousand lines in one cue
+        // costs no more than a screenful.
         const int pixels = TextPixelSize(h);
         const qreal gap = pixels * 0.24;
         qreal bottom = h - std::max(h * 0.05, bottomReserve + gap);
-        for (auto it = layouts.rbegin(); it != layouts.rend(); ++it) {
-            const QTextLayout &layout = **it;
-            const int rows = layout.lineCount();
-            const qreal height = rows ? layout.lineAt(rows - 1).rect().bottom() : 0;
+        auto place = [&](std::unique_ptr<QTextLayout> layout) {
+            const int rows = layout->lineCount();
+            const qreal height = rows ? layout->lineAt(rows - 1).rect().bottom() : 0;
             bottom -= height;
-            (*it)->setPosition(QPointF((w - lineWidth) / 2, bottom));
+            layout->setPosition(QPointF((w - lineWidth) / 2, bottom));
             bottom -= gap;
+            layouts.push_back(std::move(layout));
+            return bottom > 0;
+        };
+        bool room = notice.isEmpty() || place(MakeLayout({{notice, false, true}}, notice.isRightToLeft(), lineWidth));
+        for (auto cue = active.crbegin(); room && cue != active.crend(); ++cue) {
+            const CaptionCue &shown = cues.at(*cue);
+            for (auto line = shown.lines.crbegin(); room && line != shown.lines.crend(); ++line)
+                room = place(MakeLayout(*line, shown.rightToLeft, lineWidth));
         }
+        std::reverse(layouts.begin(), layouts.end());  // top to bottom, the notice last
     }
     update();
 }

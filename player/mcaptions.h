@@ -34,7 +34,8 @@ public:
     void ShowNotice(const QString &text);
     QString Notice() const { return notice; }
 
-    // What shows now: the active cues' texts (lines joined by "\n"), in order of start.
+    // What shows now: the active cues' texts (lines joined by "\n"), in order of start, at most kMaxShownCues
+    // of the latest starting ones.
     QStringList ShownTexts() const;
     // The laid-out lines of what shows (the notice last), for checks of direction and placement.
     int LineCount() const { return int(layouts.size()); }
@@ -46,6 +47,8 @@ public:
     static int TextPixelSize(int rectHeight);
 
     static constexpr int kNoticeMs = 6000;
+    // Cues that overlap beyond this (a hostile file can make thousands show at once) leave the oldest out.
+    static constexpr int kMaxShownCues = 8;
 
 protected:
     void paintEvent(QPaintEvent *event) override;

@@ -88,6 +88,12 @@ WFoot::WFoot(QWidget *parent)
 
 void WFoot::SetCaptions(const QStringList &languages, const QString &current)
 {
+    if (languages != captionLanguages) {
+        // Another item: a menu still open offers the last item's languages, so it goes and its entries do nothing.
+        ++captionsEpoch;
+        if (captionsMenu)
+            captionsMenu->close();
+    }
     captionLanguages = languages;
     captionLanguage = current;
     captions->setVisible(!languages.isEmpty());
@@ -98,12 +104,16 @@ QMenu *WFoot::BuildCaptionsMenu()
 {
     auto *menu = new QMenu(this);
     auto *group = new QActionGroup(menu);
-    auto add = [this, menu, group](const QString &text, const QString &language) {
+    const int epoch = captionsEpoch;
+    auto add = [this, menu, group, epoch](const QString &text, const QString &language) {
         QAction *action = menu->addAction(text);
         action->setCheckable(true);
         action->setChecked(language == captionLanguage);
         action->setActionGroup(group);
-        connect(action, &QAction::triggered, this, [this, language] { emit CaptionsChosen(language); });
+        connect(action, &QAction::triggered, this, [this, language, epoch] {
+            if (epoch == captionsEpoch)
+                emit CaptionsChosen(language);
+        });
     };
     add(tr("Off"), QString());
     for (const QString &language : captionLanguages)
@@ -115,6 +125,7 @@ void WFoot::OpenCaptionsMenu()
 {
     QMenu *menu = BuildCaptionsMenu();
     menu->setAttribute(Qt::WA_DeleteOnClose);
+    captionsMenu = menu;
     // Above the button: the bar sits at the bottom of the window.
     const QSize size = menu->sizeHint();
     const QPoint corner = captions->mapToGlobal(QPoint(0, 0));

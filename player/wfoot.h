@@ -7,6 +7,7 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
 #include <QStringList>
 #include <QVector>
 
@@ -76,4 +77,6 @@ private:
     QVector<WSlider::Mark> chapters;
     QStringList captionLanguages;
     QString captionLanguage;  // the one that shows, empty when off
+    QPointer<QMenu> captionsMenu;  // the open captions menu, if any
+    int captionsEpoch = 0;         // grows when the languages change; menus built before offer stale ones
 };

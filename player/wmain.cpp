@@ -17,6 +17,7 @@
 
 #include <QFileInfo>
 #include <QResizeEvent>
+#include <algorithm>
 
 namespace {
 
@@ -234,6 +235,10 @@ void WMain::StartCaptions(WMedia *media)
 
 void WMain::ChooseCaptions(const QString &language)
 {
+    const bool offered = std::any_of(captionFiles.begin(), captionFiles.end(),
+                                     [&language](const WMedia::CaptionFile &c) { return c.lang == language; });
+    if (!language.isEmpty() && !offered)
+        return;  // a language the item does not have: nothing to show, nothing to keep
     if (gSettings) {
         gSettings->psubs = language;
         gSettings->SaveText(QStringLiteral("psubs"), language.toUtf8());

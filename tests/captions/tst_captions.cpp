@@ -15,6 +15,7 @@
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QMenu>
+#include <QPointer>
 #include <QTextLayout>
 #include <QtTest>
 #include <memory>
@@ -317,6 +318,49 @@ private slots:
         QVERIFY(std::abs(drawn.center().x() - line->lineAt(0).width() / 2) <= 1);  // centred either way
     }
 
+    // Hostile files that make many lines show at once: the layer lays out what fits, the newest cues first.
+    void crowdedCuesStayBounded_data()
+    {
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("newest");
+        QByteArray overlapping;
+        for (int i = 0; i < 3000; ++i)
+            overlapping += "00:00:" + QByteArray::number(i / 1000).rightJustified(2, '0') + "."
+                           + QByteArray::number(i % 1000).rightJustified(3, '0') + " --> 10:00:00.000\nCue "
+                           + QByteArray::number(i) + "\n\n";
+        QTest::newRow("3000 overlapping cues") << Vtt(overlapping) << QStringLiteral("Cue 2999");
+        QByteArray lines;
+        for (int i = 0; i < 900; ++i)
+            lines += "Line " + QByteArray::number(i) + "\n";
+        QTest::newRow("900 lines in one cue") << Vtt("00:00:00.000 --> 10:00:00.000\n" + lines) << QString();
+    }
+    void crowdedCuesStayBounded()
+    {
+        QFETCH(QByteArray, file);
+        QFETCH(QString, newest);
+        const Captions captions = Captions::Parse(file);
+        QString lastLine;  // of the newest cue
+        for (const CaptionRun &run : captions.Cues().last().lines.last())
+            lastLine += run.text;
+        QCOMPARE(captions.State(), Captions::Ready);
+        const QVector<int> latest = captions.ActiveAt(5000, 3);
+        QCOMPARE(latest.size(), std::min(3, int(captions.Cues().size())));
+        QCOMPARE(latest.last(), captions.Cues().size() - 1);  // the newest cues, in order of start
+
+        MCaptions layer;
+        layer.resize(640, 360);
+        layer.SetCaptions(captions);
+        layer.SetTime(5000);
+        QVERIFY(layer.ShownTexts().size() <= MCaptions::kMaxShownCues);
+        QCOMPARE(layer.ShownTexts().last(), newest.isEmpty() ? captions.Cues().last().PlainText() : newest);
+        // Never more lines than stand above each other in the layer; the bottom one is the last line.
+        QVERIFY2(layer.LineCount() <= 360 / MCaptions::TextPixelSize(360) + 1, qPrintable(QString::number(layer.LineCount())));
+        const QTextLayout *bottom = layer.Line(layer.LineCount() - 1);
+        QCOMPARE(bottom->text(), lastLine);
+        QVERIFY(bottom->position().y() + bottom->lineAt(0).height() <= 360);
+        QVERIFY(!layer.grab().isNull());
+    }
+
     void layerPlacementAndSize()
     {
         QWidget picture;
@@ -442,6 +486,52 @@ private slots:
         page.OnStarted(audio.get(), 0, 0);
         QVERIFY(foot->CaptionsButton()->isHidden());
         QVERIFY(!page.CaptionLayer()->HasCues());
+    }
+
+    // The menu is open when the item changes (the last one ended and the next one started): it closes, and an
+    // entry of a menu built for the last item changes neither the kept choice nor the new item's captions.
+    void menuOfTheLastItem()
+    {
+        gSettings->psubs.clear();
+        WMain page;
+        page.resize(640, 480);
+        page.SetCourse(dir.filePath("data"), QString());
+        const auto farsi = Media(QJsonArray{QJsonObject{{"lang", "Farsi"}, {"file", "fa.vtt"}}});
+        const auto english = Media(QJsonArray{QJsonObject{{"lang", "English"}, {"file", "en.vtt"}}});
+        page.show();
+        page.OnStarted(farsi.get(), 320, 180);
+        WFoot *foot = page.Foot();
+        std::unique_ptr<QMenu> built(foot->BuildCaptionsMenu());
+        QTest::mouseClick(foot->CaptionsButton(), Qt::LeftButton);
+        QMenu *open = nullptr;
+        QTRY_VERIFY(([&] {
+            for (QMenu *menu : foot->findChildren<QMenu *>(QString(), Qt::FindDirectChildrenOnly))
+                if (menu != built.get() && menu->isVisible())
+                    open = menu;
+            return open != nullptr;
+        }()));
+        QPointer<QMenu> watched(open);
+        QAction *openFarsi = open->actions().value(1);
+        QVERIFY(openFarsi);
+
+        page.CloseOverlays();
+        page.OnStarted(english.get(), 320, 180);
+        QTRY_VERIFY(!watched || !watched->isVisible());
+        if (watched)
+            openFarsi->trigger();
+        built->actions()[1]->trigger();  // Farsi, which this item lacks
+        QVERIFY(gSettings->psubs.isEmpty());
+        QCOMPARE(Column("SELECT count(*) FROM configs WHERE key = 'psubs'").toInt(), 0);
+        QCOMPARE(foot->CaptionsButton()->IconName(), QStringLiteral("cc"));
+        page.ChooseCaptions(QStringLiteral("Farsi"));  // asked for directly: the same
+        QVERIFY(gSettings->psubs.isEmpty());
+
+        // The new item's own menu still works.
+        built.reset(foot->BuildCaptionsMenu());
+        built->actions()[1]->trigger();
+        QCOMPARE(gSettings->psubs, QStringLiteral("English"));
+        page.OnPaint(TimedFrame(1500));
+        QCOMPARE(page.CaptionLayer()->ShownTexts(), QStringList{"First"});
     }
 
     void brokenFileNotice()
