@@ -342,8 +342,9 @@ Captions Captions::Parse(const QByteArray &data)
     std::stable_sort(captions.cues.begin(), captions.cues.end(),
                      [](const CaptionCue &a, const CaptionCue &b) { return a.start < b.start; });
     captions.status = captions.cues.isEmpty() ? Unreadable : Ready;
-    // Every cue has one "-->" (the format allows it nowhere else); fewer packets mean the reading stopped early.
-    captions.partial = captions.status == Ready && captions.cues.size() < kMaxCues && packets < text.count("-->");
+    // Every cue has one "-->" (the format allows it nowhere else); fewer packets mean the reading stopped early,
+    // at a broken cue or at the cue limit: either way the learner does not see all of the file.
+    captions.partial = captions.status == Ready && packets < text.count("-->");
     return captions;
 }
 

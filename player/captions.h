@@ -45,7 +45,8 @@ public:
 
     Status State() const { return status; }
     bool IsReady() const { return status == Ready; }
-    // Ready, but the file holds more cue times than were read (FFmpeg stops at the first broken one).
+    // Ready, but the file holds more cue times than were read (FFmpeg stops at the first broken one; more
+    // than kMaxCues are not read).
     bool IsPartial() const { return partial; }
     // Sorted by start; cues that would never show (end not after start) are left out.
     const QVector<CaptionCue> &Cues() const { return cues; }

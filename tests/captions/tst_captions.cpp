@@ -238,6 +238,17 @@ private slots:
         QTest::newRow("cues left out are not missing")
             << Vtt("00:00:01.000 --> 00:00:01.000\nZero\n\n00:00:03.000 --> 00:00:04.000\nB\n")
             << QStringList{"B"} << false;
+        // Beyond the cue limit the rest of the file is not shown: that is missing captions too.
+        QByteArray many;
+        QStringList kept;
+        for (int i = 0; i <= Captions::kMaxCues; ++i) {
+            many += "00:" + QByteArray::number(i / 60000).rightJustified(2, '0') + ":"
+                    + QByteArray::number(i / 1000 % 60).rightJustified(2, '0') + "."
+                    + QByteArray::number(i % 1000).rightJustified(3, '0') + " --> 01:00:00.000\nc\n\n";
+            if (i < Captions::kMaxCues)
+                kept << "c";
+        }
+        QTest::newRow("more cues than the limit") << Vtt(many) << kept << true;
     }
     void partialFiles()
     {
