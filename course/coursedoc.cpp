@@ -60,6 +60,13 @@ void Walk(const QJsonArray &list, QStringList &names, int depth)
         for (const QJsonValue &name : imgs)
             if (!name.toString().isEmpty())
                 names.append(name.toString());
+        // Caption files of media entries travel the same way as pictures.
+        const QJsonArray subs = object.value(QLatin1String("subs")).toArray();
+        for (const QJsonValue &sub : subs) {
+            const QString file = sub.toObject().value(QLatin1String("file")).toString();
+            if (!file.isEmpty())
+                names.append(file);
+        }
     }
 }
 

@@ -22,7 +22,8 @@ QByteArray IdBytes(const QString &hex);
 QString IdHex(const QByteArray &id);
 
 // Every picture name in an item list, in fetching order: for each object its `items` first (recursively),
-// then `img`, then each string of `imgs`. Empty names are left out; names are not checked here.
+// then `img`, then each string of `imgs`, then the `file` of each `subs` object (caption files are fetched
+// into data/ like pictures). Empty names are left out; names are not checked here.
 QStringList PictureNames(const QJsonArray &list);
 
 // A name that stays inside the folder it is joined to: not empty, no path separator, not "." or "..".

@@ -14,6 +14,7 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QTapAndHoldGesture>
+#include <algorithm>
 
 WMedia::WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder)
     : WContent(pane, entry, number, Media, CourseDoc::Int(entry.value(QLatin1String("time"))) / 1000,
@@ -34,7 +35,33 @@ WMedia::WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &
         chapters.append({chapter.value(QLatin1String("name")).toString(),
                          CourseDoc::Int(chapter.value(QLatin1String("time")))});
     }
+    ReadCaptions(entry.value(QLatin1String("subs")).toArray());
     grabGesture(Qt::TapAndHoldGesture);
+}
+
+void WMedia::ReadCaptions(const QJsonArray &subs)
+{
+    for (const QJsonValue &value : subs) {
+        const QJsonObject sub = value.toObject();
+        const QString file = sub.value(QLatin1String("file")).toString();
+        QString lang = sub.value(QLatin1String("lang")).toString().trimmed();
+        if (!CourseDoc::IsPlainName(file))
+            continue;  // the file could not be fetched into data/ anyway
+        if (lang.isEmpty())
+            lang = file;
+        const bool known = std::any_of(captions.begin(), captions.end(), [&lang](const CaptionFile &c) {
+            return c.lang.compare(lang, Qt::CaseInsensitive) == 0;
+        });
+        if (!known)
+            captions.append({lang, file});
+    }
+}
+
+QString WMedia::CaptionPath(int index) const
+{
+    if (index < 0 || index >= captions.size())
+        return QString();
+    return QDir(folder.filePath(QStringLiteral("data"))).filePath(captions[index].file);
 }
 
 QString WMedia::PicturePath() const

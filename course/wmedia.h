@@ -6,6 +6,7 @@
 #include "player/mediaref.h"
 
 #include <QDir>
+#include <QJsonArray>
 #include <QVector>
 
 class QMenu;
@@ -16,6 +17,11 @@ public:
     struct Chapter {
         QString name;
         int time = 0;
+    };
+    // One caption language of the item and its WebVTT file in <course folder>/data.
+    struct CaptionFile {
+        QString lang;
+        QString file;
     };
 
     WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder);
@@ -33,6 +39,8 @@ public:
     int HostMask() const;
     // <course folder>/data/<picture>; empty when there is none or it is not a plain file name.
     QString PicturePath() const;
+    // <course folder>/data/<file> of a caption language; empty for an index out of range.
+    QString CaptionPath(int index) const;
     // What the decoder copies when it opens the item.
     MediaRef Ref();
 
@@ -47,6 +55,7 @@ public:
     QString picture;         // `img`
     QDir folder;             // the course folder
     QVector<Chapter> chapters;  // `items`
+    QVector<CaptionFile> captions;  // `subs`, plain file names only, one file a language
 
 protected:
     bool event(QEvent *event) override;
@@ -54,4 +63,5 @@ protected:
 
 private:
     void ConfirmDelete();
+    void ReadCaptions(const QJsonArray &subs);
 };

@@ -677,6 +677,7 @@ void Decoder::Drain(AVFilterContext *sink, bool all)
             return;
         if (!all)
             out->pts -= videoShift;
+        out->time_base = av_buffersink_get_time_base(sink);  // the surface's receivers time captions by it
         if (player->Running())
             player->Push(std::move(out));
     } while (all);

@@ -5,8 +5,10 @@
 #include "player/wrate.h"
 #include "store/settings.h"
 
+#include <QActionGroup>
 #include <QFontMetrics>
 #include <QHBoxLayout>
+#include <QMenu>
 #include <QSignalBlocker>
 #include <QVBoxLayout>
 
@@ -37,12 +39,14 @@ WFoot::WFoot(QWidget *parent)
       gain(new WGain(this)),
       rate(new WRate(this)),
       side(new BButton(QStringLiteral("side_on"), tr("Open Sidebar"), 22, 42, 42, 14, this)),
+      captions(new BButton(QStringLiteral("cc"), tr("Captions"), 24, 42, 42, 14, this)),
       leftToRight(!gSettings || gSettings->ltr)
 {
     setFixedHeight(125);
     setStyleSheet(QStringLiteral("WFoot {background: QLinearGradient(x1: 0, y1: 0, x2: 0, y2: 1, "
                                  "stop: 0 rgba(0, 0, 0, 0), stop: 1 rgba(0, 0, 0, 0.8));}"));
     chapter->hide();
+    captions->hide();
 
     auto *texts = new QVBoxLayout;
     texts->setContentsMargins(0, 0, 0, 0);
@@ -62,6 +66,8 @@ WFoot::WFoot(QWidget *parent)
     buttons->addWidget(play);
     buttons->addWidget(gain);
     buttons->addStretch();
+    buttons->addWidget(captions);
+    buttons->addSpacing(5);
     buttons->addWidget(rate);
     buttons->addSpacing(5);
     buttons->addWidget(side);
@@ -77,6 +83,53 @@ WFoot::WFoot(QWidget *parent)
 
     connect(position, &QSlider::sliderPressed, this, [this] { dragging = true; });
     connect(position, &QSlider::sliderReleased, this, [this] { dragging = false; });
+    connect(captions, &QPushButton::clicked, this, &WFoot::OpenCaptionsMenu);
+}
+
+void WFoot::SetCaptions(const QStringList &languages, const QString &current)
+{
+    if (languages != captionLanguages) {
+        // Another item: a menu still open offers the last item's languages, so it goes and its entries do nothing.
+        ++captionsEpoch;
+        if (captionsMenu)
+            captionsMenu->close();
+    }
+    captionLanguages = languages;
+    captionLanguage = current;
+    captions->setVisible(!languages.isEmpty());
+    captions->SetIconName(current.isEmpty() ? QStringLiteral("cc") : QStringLiteral("cc_on"));
+}
+
+QMenu *WFoot::BuildCaptionsMenu()
+{
+    auto *menu = new QMenu(this);
+    auto *group = new QActionGroup(menu);
+    const int epoch = captionsEpoch;
+    auto add = [this, menu, group, epoch](const QString &text, const QString &language) {
+        QAction *action = menu->addAction(text);
+        action->setCheckable(true);
+        action->setChecked(language == captionLanguage);
+        action->setActionGroup(group);
+        connect(action, &QAction::triggered, this, [this, language, epoch] {
+            if (epoch == captionsEpoch)
+                emit CaptionsChosen(language);
+        });
+    };
+    add(tr("Off"), QString());
+    for (const QString &language : captionLanguages)
+        add(QString(language).replace(QLatin1Char('&'), QLatin1String("&&")), language);  // no mnemonics from documents
+    return menu;
+}
+
+void WFoot::OpenCaptionsMenu()
+{
+    QMenu *menu = BuildCaptionsMenu();
+    menu->setAttribute(Qt::WA_DeleteOnClose);
+    captionsMenu = menu;
+    // Above the button: the bar sits at the bottom of the window.
+    const QSize size = menu->sizeHint();
+    const QPoint corner = captions->mapToGlobal(QPoint(0, 0));
+    menu->popup(QPoint(corner.x() + captions->width() - size.width(), corner.y() - size.height()));
 }
 
 void WFoot::SetMedia(const QString &name, int durationSeconds, const QVector<WSlider::Mark> &marks)

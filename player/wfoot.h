@@ -7,7 +7,11 @@
 
 #include <QFrame>
 #include <QLabel>
+#include <QPointer>
+#include <QStringList>
 #include <QVector>
+
+class QMenu;
 
 class LTime;
 class WGain;
@@ -23,6 +27,7 @@ public:
     WGain *Gain() const { return gain; }
     WRate *Rate() const { return rate; }
     BButton *SideButton() const { return side; }
+    BButton *CaptionsButton() const { return captions; }
     LTime *Time() const { return time; }
     QLabel *Title() const { return title; }
     QLabel *Chapter() const { return chapter; }
@@ -33,6 +38,13 @@ public:
     // A playback report: moves the slider (unless the user drags it), the time and the chapter label.
     void SetPosition(int second);
     void SetPlayIcon(bool playing);
+    // The item's caption languages and the one that shows (empty: off); the button shows only when there
+    // are languages.
+    void SetCaptions(const QStringList &languages, const QString &current);
+    QStringList CaptionLanguages() const { return captionLanguages; }
+    // What the captions button opens: "Off", then the languages, the current one checked; choosing an entry
+    // emits CaptionsChosen. The caller owns the menu.
+    QMenu *BuildCaptionsMenu();
 
     // Titles start with U+200E in a left-to-right interface and U+200F otherwise; taken from the
     // settings at construction.
@@ -42,8 +54,12 @@ public:
 
     static constexpr int titleWidth = 300;  // pixels at which title and chapter are elided
 
+signals:
+    void CaptionsChosen(const QString &language);  // empty: off
+
 private:
     void SetElided(QLabel *label, const QString &text);
+    void OpenCaptionsMenu();
 
     LTime *time;
     QLabel *title;
@@ -53,9 +69,14 @@ private:
     WGain *gain;
     WRate *rate;
     BButton *side;
+    BButton *captions;
 
     bool leftToRight;
     bool dragging = false;
     int currentChapter = -1;  // index into chapters, -1 before the first one
     QVector<WSlider::Mark> chapters;
+    QStringList captionLanguages;
+    QString captionLanguage;  // the one that shows, empty when off
+    QPointer<QMenu> captionsMenu;  // the open captions menu, if any
+    int captionsEpoch = 0;         // grows when the languages change; menus built before offer stale ones
 };

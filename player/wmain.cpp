@@ -4,6 +4,7 @@
 #include "app/merror.h"
 #include "app/mload.h"
 #include "course/wmedia.h"
+#include "player/mcaptions.h"
 #include "player/mimage.h"
 #include "player/mvideoc.h"
 #include "player/mvideog.h"
@@ -14,14 +15,20 @@
 #include "player/wlogo.h"
 #include "store/settings.h"
 
+#include <QFileInfo>
 #include <QLabel>
 #include <QResizeEvent>
 #include <QTimer>
+#include <algorithm>
 
 namespace {
 constexpr int kNoticeMs = 4000;
 constexpr int kNoticeTop = 80;  // below the head bar
 constexpr int kNoticeMargin = 10;
+
+// How long a caption file may still be on its way (the course opening fetches it with the pictures).
+constexpr int kCaptionWaitTicks = 20;
+constexpr int kCaptionWaitMs = 1000;
 }  // namespace
 
 WMain::WMain(QWidget *parent) : QWidget(parent)
@@ -36,6 +43,7 @@ WMain::WMain(QWidget *parent) : QWidget(parent)
 
     logo = new WLogo(this);
     image = new MImage(this);
+    captionLayer = new MCaptions(this);  // stays right above the surface, below every overlay and bar
     text = new MText(this);
     text->hide();
     exam = new MExam(this);
@@ -45,6 +53,9 @@ WMain::WMain(QWidget *parent) : QWidget(parent)
     head = new WHead(this);
     foot = new WFoot(this);
     foot->hide();
+    captionWait.setInterval(kCaptionWaitMs);
+    connect(&captionWait, &QTimer::timeout, this, &WMain::WaitForCaptions);
+    connect(foot, &WFoot::CaptionsChosen, this, &WMain::ChooseCaptions);
 
     sideButton = new BButton(QStringLiteral("side_on"), tr("Toggle Sidebar"), 22, 34, 34, 0, this);
     sideButton->setStyleSheet(QStringLiteral("background: rgba(0, 0, 0, 0.4); border-radius: 3px"));
@@ -129,6 +140,7 @@ void WMain::ApplyControls(bool shown)
 {
     foot->setVisible(itemStarted && shown);
     head->setVisible(shown);
+    UpdateCaptionReserve();
     if (shown) {
         foot->raise();
         head->raise();
@@ -154,6 +166,7 @@ void WMain::CloseOverlays()
     noticeTimer->stop();
     if (surface)
         surface->Start(0, 0);
+    StartCaptions(nullptr);
 }
 
 void WMain::ShowLogo()
@@ -199,8 +212,9 @@ void WMain::PrepareSurface()
         surface = new MVideoC(this);
     surfaceGpu = gpu;
     surfaceQuality = quality;
-    // Above the logo and the picture, below the bars and overlays.
+    // Above the logo and the picture, below the bars and overlays; the captions right above it.
     surface->Widget()->stackUnder(loading);
+    captionLayer->stackUnder(loading);
 }
 
 void WMain::OpenMedia(WMedia *)
@@ -234,6 +248,7 @@ void WMain::OnStarted(WMedia *media, int width, int height)
             PrepareSurface();
         surface->Start(width, height);
     }
+    StartCaptions(videoStarted ? media : nullptr);
     idleTicks = 0;
     ApplyControls(true);
     Relayout();
@@ -245,8 +260,96 @@ void WMain::OnPaint(AVFrame *frame)
         av_frame_free(&frame);
         return;
     }
+    // The captions follow the picture's own time, so seeks, pauses and rates move both alike.
+    if (frame->pts != AV_NOPTS_VALUE && frame->time_base.num > 0 && frame->time_base.den > 0) {
+        pictureMs = av_rescale_q(frame->pts, frame->time_base, AVRational{1, 1000});
+        captionLayer->SetTime(pictureMs);
+    }
     surface->SetFrame(frame);
     loading->HideLoading();
+}
+
+void WMain::StartCaptions(WMedia *media)
+{
+    captionFiles = media ? media->captions : QVector<WMedia::CaptionFile>();
+    captionFolder = media ? media->folder.filePath(QStringLiteral("data")) : QString();
+    pictureMs = -1;
+    QStringList languages;
+    QString chosen;
+    const QString wanted = gSettings ? gSettings->psubs : QString();
+    for (const WMedia::CaptionFile &c : captionFiles) {
+        languages.append(c.lang);
+        if (chosen.isEmpty() && !wanted.isEmpty() && c.lang.compare(wanted, Qt::CaseInsensitive) == 0)
+            chosen = c.lang;
+    }
+    foot->SetCaptions(languages, chosen);
+    LoadCaptions(chosen);
+    captionLayer->setVisible(!captionFiles.isEmpty());
+}
+
+void WMain::ChooseCaptions(const QString &language)
+{
+    const bool offered = std::any_of(captionFiles.begin(), captionFiles.end(),
+                                     [&language](const WMedia::CaptionFile &c) { return c.lang == language; });
+    if (!language.isEmpty() && !offered)
+        return;  // a language the item does not have: nothing to show, nothing to keep
+    if (gSettings) {
+        gSettings->psubs = language;
+        gSettings->SaveText(QStringLiteral("psubs"), language.toUtf8());
+    }
+    foot->SetCaptions(foot->CaptionLanguages(), language);
+    LoadCaptions(language);
+}
+
+void WMain::LoadCaptions(const QString &language)
+{
+    captionWait.stop();
+    captionLanguage = language;
+    captionLayer->Clear();
+    if (language.isEmpty())
+        return;
+    QString path;
+    for (const WMedia::CaptionFile &c : captionFiles)
+        if (c.lang == language)
+            path = QDir(captionFolder).filePath(c.file);
+    const Captions captions = Captions::Load(path);
+    switch (captions.State()) {
+    case Captions::Ready:
+        captionLayer->SetCaptions(captions);
+        if (pictureMs >= 0)  // paused: the picture stays, its cue shows at once
+            captionLayer->SetTime(pictureMs);
+        if (captions.IsPartial())
+            captionLayer->ShowNotice(tr("Captions Partial %1.").arg(language));
+        break;
+    case Captions::Missing:
+        captionWaitTicks = 0;
+        captionWait.start();
+        break;
+    default:
+        captionLayer->ShowNotice(tr("Captions Broken %1.").arg(language));
+        break;
+    }
+}
+
+void WMain::WaitForCaptions()
+{
+    for (const WMedia::CaptionFile &c : captionFiles)
+        if (c.lang == captionLanguage && QFileInfo::exists(QDir(captionFolder).filePath(c.file))) {
+            LoadCaptions(captionLanguage);
+            return;
+        }
+    if (++captionWaitTicks < kCaptionWaitTicks)
+        return;
+    captionWait.stop();
+    captionLayer->ShowNotice(tr("Captions Missing %1.").arg(captionLanguage));
+}
+
+void WMain::UpdateCaptionReserve()
+{
+    // While the foot bar shows, the cues move up above it instead of hiding under its controls.
+    const QRect layer = captionLayer->geometry();
+    const int covered = !foot->isHidden() ? layer.bottom() + 1 - foot->y() : 0;
+    captionLayer->SetBottomReserve(std::min(covered, layer.height() / 2));
 }
 
 void WMain::ShowText(WText *item)
@@ -306,6 +409,7 @@ void WMain::Relayout()
     if (surface && videoStarted) {
         const QRect r = VideoRect(w, h, videoSize.width(), videoSize.height());
         surface->SetGeometry(r.topLeft(), r.size());
+        captionLayer->setGeometry(r);
     }
     for (QWidget *overlay : {static_cast<QWidget *>(loading), static_cast<QWidget *>(error), static_cast<QWidget *>(image),
                              static_cast<QWidget *>(text), static_cast<QWidget *>(exam)})
@@ -314,6 +418,7 @@ void WMain::Relayout()
     foot->setGeometry(0, h - foot->height(), w, foot->height());
     if (notice->isVisible())
         PlaceNotice();
+    UpdateCaptionReserve();
 }
 
 void WMain::resizeEvent(QResizeEvent *event)

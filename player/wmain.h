@@ -1,7 +1,10 @@
 #pragma once
 #include "player/av.h"
 
+#include "course/wmedia.h"
+
 #include <QIcon>
+#include <QTimer>
 #include <QWidget>
 
 class QLabel;
@@ -12,6 +15,7 @@ class MExam;
 class MLoad;
 class MText;
 class BButton;
+class MCaptions;
 class MImage;
 class MVideo;
 class WMedia;
@@ -37,6 +41,11 @@ public:
     MImage *Image() const { return image; }
     // Null until the first media item opens.
     MVideo *Surface() const { return surface; }
+    // Lies over the video rectangle while a video item with captions plays.
+    MCaptions *CaptionLayer() const { return captionLayer; }
+    // The caption language chosen in the foot bar's menu (empty: off): stored for the next items and
+    // applied to the playing one at once.
+    void ChooseCaptions(const QString &language);
 
     // The open course: where its pictures are and which one stands for it.
     void SetCourse(const QString &pictureFolder, const QString &defaultPicture);
@@ -86,6 +95,10 @@ protected:
 
 private:
     void Relayout();
+    void StartCaptions(WMedia *media);
+    void LoadCaptions(const QString &language);
+    void WaitForCaptions();
+    void UpdateCaptionReserve();
     void UpdateSidebarIcons();
     void ApplyControls(bool shown);
     void ShowPicture(const QString &name);
@@ -118,4 +131,12 @@ private:
     bool sidebarShown = true;
     bool sidebarVertical = false;
     int idleTicks = 0;
+
+    MCaptions *captionLayer;
+    QVector<WMedia::CaptionFile> captionFiles;  // of the started item
+    QString captionFolder;                      // where they are: the item's data folder
+    QString captionLanguage;                    // the one loaded, empty when off
+    qint64 pictureMs = -1;                      // media time of the picture on the surface
+    QTimer captionWait;                         // polls for a caption file the course opening still fetches
+    int captionWaitTicks = 0;
 };

@@ -36,7 +36,8 @@ void Settings::Apply(const QString &key, const QByteArray &value)
         {"dlfrom", &Settings::dlfrom}, {"dltill", &Settings::dltill}, {"vquality", &Settings::vquality},
         {"arate", &Settings::arate}};
     static const TextKey texts[] = {
-        {"plang", &Settings::plang}, {"adevice", &Settings::adevice}, {"asample", &Settings::asample}};
+        {"plang", &Settings::plang}, {"adevice", &Settings::adevice}, {"asample", &Settings::asample},
+        {"psubs", &Settings::psubs}};
 
     for (const auto &b : bools)
         if (key == QLatin1String(b.key)) {

@@ -31,6 +31,7 @@ public:
     QString asample = QStringLiteral("Auto");
     bool amono = false;
     bool aamp = false;
+    QString psubs;  // caption language chosen in the player; empty: captions off
 
     bool ltr = true;  // layout direction of the installed translation; never stored
 

@@ -101,6 +101,14 @@ def refresh(colour):
     return '<path d="%s" %s/><polygon points="%s" %s/>' % (d, stroke(colour, 2.2), pts(head), fill(colour))
 
 
+def captions(colour, on):
+    """Two C's in a frame; the frame is filled while captions show."""
+    cs = ('<path d="M10.5 9.6 A2.6 2.6 0 1 0 10.5 14.4" %s/><path d="M17 9.6 A2.6 2.6 0 1 0 17 14.4" %s/>'
+          % ((stroke("#222222" if on else colour, 1.9),) * 2))
+    frame = fill(colour) if on else stroke(colour, 2)
+    return '<rect x="2" y="5" width="20" height="14" rx="2.5" %s/>%s' % (frame, cs)
+
+
 def icons():
     return {
         "arrow": chevron_down(LIGHT),
@@ -162,6 +170,8 @@ def icons():
                  % (stroke(LIGHT, 2.4), fill(LIGHT), fill(DARK), fill(DARK))),
         "check": '<polyline points="4.5,12.5 10,18 19.5,6.5" %s/>' % stroke(ACCENT, 4),
         "dot": '<circle cx="12" cy="12" r="7" %s/>' % fill(ACCENT),
+        "cc": captions(LIGHT, False),
+        "cc_on": captions(LIGHT, True),
         "help": ('<circle cx="12" cy="12" r="10" %s/>'
                  '<path d="M9 9.2 A3 3 0 1 1 13.2 11.9 C12.4 12.3 12 12.9 12 13.8 V14.4" %s/>'
                  '<circle cx="12" cy="17.6" r="1.4" %s/>' % (stroke(LIGHT, 2), stroke(LIGHT, 2.2), fill(LIGHT))),

@@ -31,10 +31,6 @@
         <source>Course Missing.</source>
         <translation>لم تعد هذه الدورة في مكتبتك.</translation>
     </message>
-    <message>
-        <source>No Access.</source>
-        <translation>لم يصل عنوان تنزيل ملفات هذه الدورة من خادم الدورات بعد. اتصل بالإنترنت وافتح الدورة مرة أخرى.</translation>
-    </message>
 </context>
 <context>
     <name>MError</name>
@@ -139,14 +135,6 @@
 </context>
 <context>
     <name>WCourse</name>
-    <message>
-        <source>No Access.</source>
-        <translation>لم يصل عنوان تنزيل ملفات هذه الدورة من خادم الدورات بعد. اتصل بالإنترنت وافتح الدورة مرة أخرى.</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>إغلاق</translation>
-    </message>
     <message>
         <source>Support Page</source>
         <translation>صفحة دعم الحزمة</translation>
@@ -257,6 +245,18 @@
         <source>No sound output: playing without sound</source>
         <translation>لا يوجد مخرج للصوت: التشغيل بدون صوت</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>تعذّرت قراءة الترجمة النصية %1.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>الترجمة النصية %1 غير متاحة.</translation>
+    </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>تعذّرت قراءة جزء من الترجمة النصية %1.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -267,6 +267,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>فتح الشريط الجانبي</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>الترجمة النصية</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>إيقاف</translation>
     </message>
 </context>
 <context>

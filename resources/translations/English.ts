@@ -38,10 +38,6 @@
         <source>Course Missing.</source>
         <translation>This course is no longer in your library.</translation>
     </message>
-    <message>
-        <source>No Access.</source>
-        <translation>This course's delivery address has not come from the course service yet. Connect to the internet and open the course again.</translation>
-    </message>
 </context>
 <context>
     <name>MError</name>
@@ -146,14 +142,6 @@
 </context>
 <context>
     <name>WCourse</name>
-    <message>
-        <source>No Access.</source>
-        <translation>This course's delivery address has not come from the course service yet. Connect to the internet and open the course again.</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>Close</translation>
-    </message>
     <message>
         <source>Support Page</source>
         <translation>Package Support Page</translation>
@@ -264,6 +252,18 @@
         <source>No sound output: playing without sound</source>
         <translation>No sound output: playing without sound</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>The %1 captions could not be read.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>The %1 captions are not available.</translation>
+    </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>Some of the %1 captions could not be read.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -274,6 +274,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>Open Slidebar</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>Captions</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>Off</translation>
     </message>
 </context>
 <context>

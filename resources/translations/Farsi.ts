@@ -38,10 +38,6 @@
         <source>Course Missing.</source>
         <translation>این دوره دیگر در کتابخانهٔ شما نیست.</translation>
     </message>
-    <message>
-        <source>No Access.</source>
-        <translation>نشانی دریافت فایل‌های این دوره هنوز از سرور دوره نرسیده است. به اینترنت وصل شوید و دوره را دوباره باز کنید.</translation>
-    </message>
 </context>
 <context>
     <name>MError</name>
@@ -146,14 +142,6 @@
 </context>
 <context>
     <name>WCourse</name>
-    <message>
-        <source>No Access.</source>
-        <translation>نشانی دریافت فایل‌های این دوره هنوز از سرور دوره نرسیده است. به اینترنت وصل شوید و دوره را دوباره باز کنید.</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>بستن</translation>
-    </message>
     <message>
         <source>Support Page</source>
         <translation>صفحه پشتیبانی بسته</translation>
@@ -264,6 +252,18 @@
         <source>No sound output: playing without sound</source>
         <translation>خروجی صدا در دسترس نیست: پخش بدون صدا</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>زیرنویس %1 خوانده نشد.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>زیرنویس %1 در دسترس نیست.</translation>
+    </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>بخشی از زیرنویس %1 خوانده نشد.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -274,6 +274,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>باز کردن نوار کناری</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>زیرنویس</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>خاموش</translation>
     </message>
 </context>
 <context>

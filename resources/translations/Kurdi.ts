@@ -38,10 +38,6 @@
         <source>Course Missing.</source>
         <translation>ئەم خولە چیتر لە کتێبخانەکەتدا نییە.</translation>
     </message>
-    <message>
-        <source>No Access.</source>
-        <translation>ناونیشانی وەرگرتنی فایلەکانی ئەم خولە هێشتا لە ڕاژەکاری خولەکان نەگەیشتووە. پەیوەندی بە ئینتەرنێتەوە بکە و خولەکە دووبارە بکەرەوە.</translation>
-    </message>
 </context>
 <context>
     <name>MError</name>
@@ -146,14 +142,6 @@
 </context>
 <context>
     <name>WCourse</name>
-    <message>
-        <source>No Access.</source>
-        <translation>ناونیشانی وەرگرتنی فایلەکانی ئەم خولە هێشتا لە ڕاژەکاری خولەکان نەگەیشتووە. پەیوەندی بە ئینتەرنێتەوە بکە و خولەکە دووبارە بکەرەوە.</translation>
-    </message>
-    <message>
-        <source>Close</source>
-        <translation>داخستن</translation>
-    </message>
     <message>
         <source>Support Page</source>
         <translation>پەڕەی پشتگیری پاکێج</translation>
@@ -264,6 +252,18 @@
         <source>No sound output: playing without sound</source>
         <translation>هیچ دەرچەیەکی دەنگ نییە: لێدان بەبێ دەنگ</translation>
     </message>
+    <message>
+        <source>Captions Broken %1.</source>
+        <translation>ژێرنووسی %1 نەخوێندرایەوە.</translation>
+    </message>
+    <message>
+        <source>Captions Missing %1.</source>
+        <translation>ژێرنووسی %1 بەردەست نییە.</translation>
+    </message>
+    <message>
+        <source>Captions Partial %1.</source>
+        <translation>بەشێک لە ژێرنووسی %1 نەخوێندرایەوە.</translation>
+    </message>
 </context>
 <context>
     <name>WFoot</name>
@@ -274,6 +274,14 @@
     <message>
         <source>Open Sidebar</source>
         <translation>کردنەوەی شریتی لاتەنیشت</translation>
+    </message>
+    <message>
+        <source>Captions</source>
+        <translation>ژێرنووس</translation>
+    </message>
+    <message>
+        <source>Off</source>
+        <translation>کوژاوە</translation>
     </message>
 </context>
 <context>

@@ -37,6 +37,18 @@ class Session(Driver):
         self.wait_position("playing", lambda at, length: length == 90 and at >= 3, timeout=90)
         self.shot("playing")
 
+        # Captions: the first lecture offers English and Farsi behind the CC button; with English on and
+        # playback back at the start, the first cue shows over the picture.
+        subprocess.run(["xdotool", "mousemove", "--sync", "270", "300", "mousemove", "--sync", "300", "320"],
+                       check=False)
+        self.click(self.find_button("Captions"))
+        # The menu holds the keyboard while it is open: the first Down marks "Off", the second "English".
+        time.sleep(0.5)
+        subprocess.run(["xdotool", "key", "--delay", "150", "Down", "Down", "Return"], check=True)
+        self.key("Left")
+        self.find("the first cue", lambda n: plain(n) == "Welcome to Lumora.", timeout=30)
+        self.shot("captions")
+
         before = self.position()[0]
         self.key("Right")
         self.wait_position("seek forward", lambda at, length: at >= before + 9, timeout=30)

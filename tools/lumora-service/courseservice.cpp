@@ -62,6 +62,8 @@ std::string PictureType(const QString &name)
         return "image/svg+xml";
     if (suffix == QLatin1String("webp"))
         return "image/webp";
+    if (suffix == QLatin1String("vtt"))
+        return "text/vtt; charset=utf-8";  // caption files travel the pictures' way
     return "application/octet-stream";
 }
 
