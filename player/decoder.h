@@ -12,7 +12,9 @@
 #include <QVector>
 #include <QThread>
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Fetcher;
@@ -171,6 +173,17 @@ private:
     void Drain(AVFilterContext *sink, bool all);
     void CloseItem();
 
+    // An open on its way to the decoder thread.
+    struct OpenJob {
+        MediaRef media;
+        int resume = 0;
+        int serial = 0;
+        ItemSettings settings;
+    };
+    void TakeJob();
+
+    std::mutex jobsLock;
+    std::deque<OpenJob> jobs;  // GUI thread puts, decoder thread takes, under jobsLock
     ItemSettings context;  // GUI thread: the course context SetContext gave
     ItemSettings item;     // decoder thread: the copy the playing item was opened with
     RunFence fence;

@@ -3,6 +3,7 @@
 #include "enginewatch.h"
 #include "player/player.h"
 #include "tests/common/mediafixture.h"
+#include "tests/common/queuedspy.h"
 #include "tests/player/growingfetcher.h"
 #include "tests/player/noltinput.h"
 
@@ -335,7 +336,7 @@ private slots:
         GrowingFetcher *source = owned.get();
         decoder.SetFetcher(std::move(owned));
         decoder.Open(Ref(QByteArray(), lecture.size()));
-        QSignalSpy loading(&decoder, &Decoder::Loading);
+        QueuedSpy loading(&decoder, &Decoder::Loading);
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(0) && loading.count() > 0, 20000);
         source->error = 580;  // the transfer breaks while the reader waits for the rest
         QTRY_COMPARE_WITH_TIMEOUT(watch.errors.size(), 1, 20000);
