@@ -52,6 +52,7 @@ Decoder::Decoder(QObject *parent)
     };
     hooks.cacheMiB = [this] { return item.cacheMiB; };
     reader.SetHooks(std::move(hooks));
+    connect(this, &Decoder::JobQueued, this, &Decoder::TakeJob, Qt::QueuedConnection);
     moveToThread(this);
     start(QThread::TimeCriticalPriority);
 }
@@ -176,7 +177,7 @@ int Decoder::Open(const MediaRef &media)
         std::lock_guard<std::mutex> locked(jobsLock);
         jobs.push_back({media, resume, serial, std::move(settings)});
     }
-    QMetaObject::invokeMethod(this, [this] { TakeJob(); }, Qt::QueuedConnection);
+    emit JobQueued();
     return serial;
 }
 

@@ -150,6 +150,9 @@ signals:
     void Playing(int second, bool seeked, int open);
     void Paint(AVFrame *frame, int open);  // the receiver owns the frame
     void Error(int code, int value, const QString &message, int open);
+    // Internal: queued to this object's own thread. A queued call without arguments, connected before the
+    // thread started, hands nothing over through Qt's lock, which the race detector cannot see.
+    void JobQueued();
 
 private:
     void ResetItem();
