@@ -17,6 +17,8 @@ constexpr int kStopPollMs = 10;
 
 SDownloader::SDownloader()
 {
+    connect(this, &SDownloader::OpenQueued, this, &SDownloader::OpenJob, Qt::QueuedConnection);
+    connect(this, &SDownloader::AbortQueued, this, &SDownloader::Abort, Qt::QueuedConnection);
     moveToThread(this);
     start();
 }
@@ -63,15 +65,30 @@ void SDownloader::Start(qint64 id, const QString &templateAddress, const QString
 {
     busy = true;
     running = true;
-    QMetaObject::invokeMethod(
-        this, [this, id, templateAddress, filePath, size] { Open(id, templateAddress, filePath, size); },
-        Qt::QueuedConnection);
+    {
+        std::lock_guard<std::mutex> handing(jobLock);
+        jobs.push_back({id, templateAddress, filePath, size});
+    }
+    emit OpenQueued();
+}
+
+void SDownloader::OpenJob()
+{
+    Job next;
+    {
+        std::lock_guard<std::mutex> taken(jobLock);
+        if (jobs.empty())
+            return;
+        next = std::move(jobs.front());
+        jobs.pop_front();
+    }
+    Open(next.entry, next.address, next.filePath, next.size);
 }
 
 void SDownloader::Stop(bool wait)
 {
     running = false;
-    QMetaObject::invokeMethod(this, [this] { Abort(); }, Qt::QueuedConnection);
+    emit AbortQueued();
     if (!wait)
         return;
     // The worker's end handling needs nothing from the caller's thread, so this ends.

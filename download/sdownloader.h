@@ -5,6 +5,8 @@
 #include <QString>
 #include <QThread>
 #include <atomic>
+#include <deque>
+#include <mutex>
 
 class QNetworkAccessManager;
 class QNetworkReply;
@@ -43,6 +45,10 @@ public:
     void SetIdleTimeout(int ms) { idleTimeoutMs = ms; }
 
 signals:
+    // Internal: queued to this object's own thread. A queued call without arguments, connected before the
+    // thread started, hands nothing over through Qt's lock, which the race detector cannot see.
+    void OpenQueued();
+    void AbortQueued();
     // fraction: present length / expected; code 0 for progress, else the end code; detail: the file's
     // error number.
     void Report(qint64 entry, double fraction, int code, int detail);
@@ -52,6 +58,15 @@ protected:
 
 private:
     void Open(qint64 entry, const QString &address, const QString &filePath, qint64 size);
+    void OpenJob();
+    // The file Start asks for, handed to the worker thread under jobLock.
+    struct Job {
+        qint64 entry = 0;
+        QString address, filePath;
+        qint64 size = 0;
+    };
+    std::mutex jobLock;
+    std::deque<Job> jobs;
     void Request(int version, int host, int retry);
     void OnData(QNetworkReply *reply);
     void OnFinished(QNetworkReply *reply, int version, int host, int retry);

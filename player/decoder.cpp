@@ -52,6 +52,7 @@ Decoder::Decoder(QObject *parent)
     };
     hooks.cacheMiB = [this] { return item.cacheMiB; };
     reader.SetHooks(std::move(hooks));
+    connect(this, &Decoder::JobQueued, this, &Decoder::TakeJob, Qt::QueuedConnection);
     moveToThread(this);
     start(QThread::TimeCriticalPriority);
 }
@@ -171,14 +172,27 @@ int Decoder::Open(const MediaRef &media)
     settings.courseFolder = context.courseFolder;
     settings.pathPrefix = context.pathPrefix;
     settings.overlays = context.overlays;
-    QMetaObject::invokeMethod(
-        this,
-        [this, media, resume, serial, settings] {
-            PlayItem(media, resume, serial, settings);
-            --pendingOpens;
-        },
-        Qt::QueuedConnection);
+    {
+        // Handed over under a lock of ours, not in the queued call: the race detector cannot see Qt's.
+        std::lock_guard<std::mutex> locked(jobsLock);
+        jobs.push_back({media, resume, serial, std::move(settings)});
+    }
+    emit JobQueued();
     return serial;
+}
+
+void Decoder::TakeJob()
+{
+    OpenJob job;
+    {
+        std::lock_guard<std::mutex> locked(jobsLock);
+        if (jobs.empty())
+            return;
+        job = std::move(jobs.front());
+        jobs.pop_front();
+    }
+    PlayItem(job.media, job.resume, job.serial, job.settings);
+    --pendingOpens;
 }
 
 void Decoder::PlayItem(const MediaRef &media, int resume, int serial, const ItemSettings &settings)

@@ -12,7 +12,9 @@
 #include <QVector>
 #include <QThread>
 #include <atomic>
+#include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Fetcher;
@@ -150,6 +152,9 @@ signals:
     void Error(int code, int value, const QString &message, int open);
     // The item goes on without sound: no output could be opened, or it failed (emitted by the player thread).
     void NoSound(int open);
+    // Internal: queued to this object's own thread. A queued call without arguments, connected before the
+    // thread started, hands nothing over through Qt's lock, which the race detector cannot see.
+    void JobQueued();
 
 private:
     void ResetItem();
@@ -173,6 +178,17 @@ private:
     void Drain(AVFilterContext *sink, bool all);
     void CloseItem();
 
+    // An open on its way to the decoder thread.
+    struct OpenJob {
+        MediaRef media;
+        int resume = 0;
+        int serial = 0;
+        ItemSettings settings;
+    };
+    void TakeJob();
+
+    std::mutex jobsLock;
+    std::deque<OpenJob> jobs;  // GUI thread puts, decoder thread takes, under jobsLock
     ItemSettings context;  // GUI thread: the course context SetContext gave
     ItemSettings item;     // decoder thread: the copy the playing item was opened with
     RunFence fence;

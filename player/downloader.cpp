@@ -25,6 +25,8 @@ const char *const kChecked = "lumoraChecked";
 Downloader::Downloader(MediaFile &file, const QString &hostTemplate, std::function<void()> written)
     : file(file), hostTemplate(hostTemplate), written(std::move(written))
 {
+    connect(this, &Downloader::FetchQueued, this, &Downloader::Fetch, Qt::QueuedConnection);
+    connect(this, &Downloader::HaltQueued, this, &Downloader::Halt, Qt::QueuedConnection);
     moveToThread(this);
     start();
 }
@@ -127,15 +129,18 @@ bool Downloader::StartFile(const QString &name, qint64 size, int hostMask)
         throw EX{14, int(std::min<qint64>(shortMiB, INT_MAX)), Platform::DriveText(file.Path()) + QChar(0x200E)};
     }
 
-    hosts = HostList(hostMask);
-    auto *random = QRandomGenerator::global();
-    for (int n = hosts.size() - 1; n >= 1; --n) {
-        const quint64 t = random->generate();
-        std::swap(hosts[n], hosts[int((t * quint64(n + 1)) >> 32)]);
+    {
+        std::lock_guard<std::mutex> handing(handOver);
+        hosts = HostList(hostMask);
+        auto *random = QRandomGenerator::global();
+        for (int n = hosts.size() - 1; n >= 1; --n) {
+            const quint64 t = random->generate();
+            std::swap(hosts[n], hosts[int((t * quint64(n + 1)) >> 32)]);
+        }
+        path = pathPrefix + name + QStringLiteral(".nolt");
     }
-    path = pathPrefix + name + QStringLiteral(".nolt");
     busy = true;
-    QMetaObject::invokeMethod(this, [this] { Fetch(); }, Qt::QueuedConnection);
+    emit FetchQueued();
 
     if (version == kNewestVersion && length >= kLongestHeader) {
         headerReady = true;
@@ -147,7 +152,7 @@ bool Downloader::StartFile(const QString &name, qint64 size, int hostMask)
 void Downloader::StopFile()
 {
     stopping = true;
-    QMetaObject::invokeMethod(this, [this] { Halt(); }, Qt::QueuedConnection);
+    emit HaltQueued();
     while (busy)
         QThread::msleep(kStopPollMs);
 }
@@ -164,6 +169,7 @@ void Downloader::Halt()
 
 void Downloader::Fetch()
 {
+    { std::lock_guard<std::mutex> taken(handOver); }  // what StartFile wrote is seen from here on
     if (stopping || error != 0) {
         busy = false;
         return;

@@ -64,6 +64,10 @@ public:
 signals:
     // Fetcher thread: a request went out (url with its query, the transfer time-out it carries).
     void Sent(const QUrl &url, int timeoutMs);
+    // Internal: queued to this object's own thread. A queued call without arguments, connected before the
+    // thread started, hands nothing over through Qt's lock, which the race detector cannot see.
+    void FetchQueued();
+    void HaltQueued();
 
 protected:
     void run() override;
@@ -96,6 +100,7 @@ private:
     qint64 fullLength = 0;   // header + container; follows the version byte of a file fetched from byte 0
 
     RunFence fence;
+    std::mutex handOver;  // StartFile writes the fields below under it; the fetcher thread takes it in Fetch
     mutable std::mutex messageLock;
     QString message;
 

@@ -3,6 +3,7 @@
 #include "enginewatch.h"
 #include "player/player.h"
 #include "tests/common/mediafixture.h"
+#include "tests/common/queuedspy.h"
 #include "tests/player/growingfetcher.h"
 #include "tests/player/noltinput.h"
 
@@ -205,14 +206,16 @@ private slots:
 
     void finalStopEndsAQueuedOpenOfAStalledFile()
     {
+        // Made before the decoder thread starts and reached without a capture: a queued call's captures
+        // cross threads under Qt's lock, which the race detector cannot see.
+        static QSemaphore gate;
         Decoder decoder;
         decoder.SetContext(course, QString());
         // A host that never sends a byte: an item that started would wait for its header for ever.
         decoder.SetFetcher(std::make_unique<GrowingFetcher>(decoder.File(), lecture, 65536, 1, 0));
-        QSemaphore gate;
-        QMetaObject::invokeMethod(&decoder, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&decoder, [] { gate.acquire(); }, Qt::QueuedConnection);
         decoder.Open(Ref(QByteArray(), lecture.size()));
-        std::thread opener([&gate] {
+        std::thread opener([] {
             std::this_thread::sleep_for(std::chrono::milliseconds(200));
             gate.release();  // lets the queued open run while Stop already waits for the thread
         });
@@ -335,7 +338,7 @@ private slots:
         GrowingFetcher *source = owned.get();
         decoder.SetFetcher(std::move(owned));
         decoder.Open(Ref(QByteArray(), lecture.size()));
-        QSignalSpy loading(&decoder, &Decoder::Loading);
+        QueuedSpy loading(&decoder, &Decoder::Loading);
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(0) && loading.count() > 0, 20000);
         source->error = 580;  // the transfer breaks while the reader waits for the rest
         QTRY_COMPARE_WITH_TIMEOUT(watch.errors.size(), 1, 20000);

@@ -23,6 +23,7 @@
 #include "player/wrate.h"
 #include "store/settings.h"
 #include "tests/common/mediafixture.h"
+#include "tests/common/queuedspy.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
@@ -134,7 +135,7 @@ class TestPlayerPage : public QObject {
                 return qobject_cast<WMedia *>(item);
         return nullptr;
     }
-    static bool Reached(const QSignalSpy &playing, int second)
+    static bool Reached(const QueuedSpy &playing, int second)
     {
         for (const auto &report : playing)
             if (report[0].toInt() >= second)
@@ -239,10 +240,10 @@ private slots:
         QVERIFY(media);
 
         Decoder *decoder = win.Engine();
-        QSignalSpy started(decoder, &Decoder::Started);
-        QSignalSpy painted(decoder, &Decoder::Paint);
-        QSignalSpy playing(decoder, &Decoder::Playing);
-        QSignalSpy noSound(decoder, &Decoder::NoSound);
+        QueuedSpy started(decoder, &Decoder::Started);
+        QueuedSpy painted(decoder, &Decoder::Paint);
+        QueuedSpy playing(decoder, &Decoder::Playing);
+        QueuedSpy noSound(decoder, &Decoder::NoSound);
         WMain *page = win.Main();
         QElapsedTimer clock;
         clock.start();
@@ -385,13 +386,13 @@ private slots:
         WMedia *media = OpenCourse(win);
         QVERIFY(media);
         Decoder *decoder = win.Engine();
-        QSignalSpy playing(decoder, &Decoder::Playing);  // direct: counts reports as they are sent
+        QueuedSpy playing(decoder, &Decoder::Playing);
         win.OpenItem(media);
         QTRY_VERIFY_WITH_TIMEOUT(Reached(playing, 2), 20000);
         // The window is busy while the item goes on reporting; it closes the item before it gets to them.
-        const int sent = playing.size();
+        const int sent = playing.sent;
         QThread::msleep(2500);
-        QVERIFY(playing.size() > sent);
+        QVERIFY(playing.sent > sent);
         win.CloseMedia(false, false);
         QCOMPARE(win.Main()->Foot()->Position()->value(), 0);
         QTest::qWait(300);
@@ -447,7 +448,7 @@ private slots:
             QCOMPARE(win.Main()->Foot()->Gain()->Slider()->value(), gains[i]);
             WMedia *media = OpenCourse(win);
             QVERIFY(media);
-            QSignalSpy playing(win.Engine(), &Decoder::Playing);
+            QueuedSpy playing(win.Engine(), &Decoder::Playing);
             QProcess rec;
             rec.start(QStringLiteral("parec"), {"-d", "test.monitor", "--format=s16le", "--rate=44100", "--channels=2"});
             QVERIFY(rec.waitForStarted());
