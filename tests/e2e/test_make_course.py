@@ -374,7 +374,9 @@ class Rebuild(unittest.TestCase):
         shutil.copy(os.path.join(self.source, "Part", "a.mp4"), os.path.join(self.source, "Part", "it's \"x\"\nz.mp4"))
         # Pages hand "/img" to the player, which turns every "/img" of a page into its picture folder.
         write(os.path.join(self.source, "Part", "page.html"),
-              "<p>Files in /img stay. <a href=\"https://example.org/img/a\">web</a></p>")
+              "<link rel=\"stylesheet\" href=\"https://example.org/x.css\"><p>Files in /img stay. "
+              "<a href=\"https://example.org/img/a\">web</a></p><table background=\"../../x.png\"><tr>"
+              "<td style=\"background-image: URL(../../x.png)\">cell</td></tr></table>")
         done = make_course(self.source, self.out)
         self.assertEqual(done.returncode, 0, done.stderr)
         self.assertNotIn("Traceback", done.stderr)
@@ -384,6 +386,10 @@ class Rebuild(unittest.TestCase):
         self.assertIn("it's \"x\" z", names)
         page = next(i for i in course["data"] if i["type"] == "txt")
         self.assertNotIn("/img", page["text"])
+        # What would load a picture or style from elsewhere is left out.
+        for gone in ("x.css", "x.png", "<link"):
+            self.assertNotIn(gone, page["text"])
+        self.assertIn("cell", page["text"])
         self.assertIn("https:&#47;&#47;example.org&#47;img&#47;a", page["text"].replace("/", "&#47;"))
 
     def test_pictures_outside_the_course_folder_are_refused(self):
