@@ -48,9 +48,17 @@ mkdir -p "$run/nginx" "$profile/data" "$profile/runtime"
 chmod 700 "$profile/runtime"
 
 pids=()
+# nginx takes paths in its configuration as bare words and its socket path is short: it gets a folder of its
+# own whose path holds no space or quote, with links to the course's files and the deploy folder, so a
+# course or profile path such as "My course" works.
+ngx=$(mktemp -d /tmp/lumora-demo.XXXXXX)
+ln -s "$demo/delivery" "$ngx/root"
+ln -s "$root/deploy/nginx" "$ngx/deploy"
 stop_servers() {
   for pid in "${pids[@]}"; do kill "$pid" 2>/dev/null || true; done
   wait 2>/dev/null || true
+  cp "$ngx/error.log" "$run/nginx.log" 2>/dev/null || true
+  rm -rf "$ngx"
 }
 trap stop_servers EXIT
 trap 'exit 130' INT TERM
@@ -68,11 +76,18 @@ service_port=$(awk '/^port /{print $2; exit}' "$run/service.out")
 
 # One nginx plays every delivery host ("/h<N>/" in the path), paced so the download is visible.
 delivery_port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
-sed -e "s|@DIR@|$run/nginx|g" -e "s|@ROOT@|$demo/delivery|g" -e "s|@PORT@|$delivery_port|g" \
-    -e "s|@DEPLOY@|$root/deploy/nginx|g" -e "s|@RATE@|${LUMORA_DEMO_RATE:-1m}|g" -e "s|@USER@|$(id -un)|g" \
-    deploy/nginx/test/nginx.conf.in >"$run/nginx/nginx.conf"
-nginx -p "$run/nginx" -c "$run/nginx/nginx.conf" 2>"$run/nginx.err" &
+sed -e "s|@DIR@|$ngx|g" -e "s|@ROOT@|$ngx/root|g" -e "s|@PORT@|$delivery_port|g" \
+    -e "s|@DEPLOY@|$ngx/deploy|g" -e "s|@RATE@|${LUMORA_DEMO_RATE:-1m}|g" -e "s|@USER@|$(id -un)|g" \
+    deploy/nginx/test/nginx.conf.in >"$ngx/nginx.conf"
+cp "$ngx/nginx.conf" "$run/nginx/nginx.conf"
+nginx -p "$ngx" -c "$ngx/nginx.conf" 2>"$run/nginx.err" &
 pids+=($!)
+# A delivery host that did not start would only show later as downloads that never begin.
+for _ in $(seq 50); do
+  [ -S "$ngx/files.sock" ] && break
+  kill -0 "${pids[1]}" 2>/dev/null || { echo "demo: the delivery host (nginx) did not start:" >&2; cat "$run/nginx.err" >&2; exit 1; }
+  sleep 0.1
+done
 
 # A profile of its own, so the demo never touches the user's library.
 export XDG_DATA_HOME=$profile/data

@@ -131,7 +131,8 @@ def main():
     options = parser.parse_args()
     work = os.path.join(options.build, "e2e-course")
     shutil.rmtree(work, ignore_errors=True)
-    options.demo = os.path.join(work, "course")
+    # A space in the path, as authors name folders: the delivery host must still find the files.
+    options.demo = os.path.join(work, "My course")
     options.profile = os.path.join(work, "profile")
     options.shots = os.path.join(work, "shots")
     options.log = os.path.join(work, "player.log")

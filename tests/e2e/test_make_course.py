@@ -266,7 +266,13 @@ class Rebuild(unittest.TestCase):
         self.assertEqual(done.returncode, 0, done.stderr)
         second = load(self.out)
         self.assertEqual((second["lid"], second["cid"]), (self.first["lid"], self.first["cid"]))
-        self.assertEqual([i["_id"] for i in second["data"]], [i["_id"] for i in self.first["data"]])
+        # An unchanged file keeps its item; a changed one gets a new id, so a player that holds (part of) the
+        # old packed file fetches the new one instead of resuming into it or keeping the old picture.
+        ids = {i["name"]: i["_id"] for i in self.first["data"]}
+        new_ids = {i["name"]: i["_id"] for i in second["data"]}
+        self.assertEqual(new_ids["Part"], ids["Part"])
+        self.assertEqual(new_ids["a"], ids["a"])
+        self.assertNotEqual(new_ids["b"], ids["b"])
         self.assertGreater(second["sync"], self.first["sync"])
         self.assertEqual(self.inode(second, "a"), before["a"])     # unchanged: the packed file is kept
         self.assertNotEqual(self.inode(second, "b"), before["b"])  # touched: packed again
@@ -360,6 +366,45 @@ class Rebuild(unittest.TestCase):
         self.assertIn("cannot write", done.stderr)
         self.assertIn("nothing was written", done.stderr)
         self.assertNotIn("Traceback", done.stderr)
+
+    def test_hostile_names_and_references(self):
+        # A file name that is not UTF-8 (as from an old archive), quotes and a line break in names.
+        part = os.path.join(self.source, "Part").encode()
+        shutil.copy(os.path.join(self.source, "Part", "a.mp4"), part + b"/caf\xe9.mp4")
+        shutil.copy(os.path.join(self.source, "Part", "a.mp4"), os.path.join(self.source, "Part", "it's \"x\"\nz.mp4"))
+        # Pages hand "/img" to the player, which turns every "/img" of a page into its picture folder.
+        write(os.path.join(self.source, "Part", "page.html"),
+              "<link rel=\"stylesheet\" href=\"https://example.org/x.css\"><p>Files in /img stay. "
+              "<a href=\"https://example.org/img/a\">web</a></p><table background=\"../../x.png\"><tr>"
+              "<td style=\"background-image: URL(../../x.png)\">cell</td></tr></table>")
+        done = make_course(self.source, self.out)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn("Traceback", done.stderr)
+        course = load(self.out)
+        names = [i["name"] for i in course["data"]]
+        self.assertIn("caf\ufffd", names)
+        self.assertIn("it's \"x\" z", names)
+        page = next(i for i in course["data"] if i["type"] == "txt")
+        self.assertNotIn("/img", page["text"])
+        # What would load a picture or style from elsewhere is left out.
+        for gone in ("x.css", "x.png", "<link"):
+            self.assertNotIn(gone, page["text"])
+        self.assertIn("cell", page["text"])
+        self.assertIn("https:&#47;&#47;example.org&#47;img&#47;a", page["text"].replace("/", "&#47;"))
+
+    def test_pictures_outside_the_course_folder_are_refused(self):
+        picture(os.path.join(self.work, "private.png"))
+        with open(os.path.join(self.out, "service", "course.json"), "rb") as f:
+            kept = f.read()
+        for reference in ("../../private.png", os.path.join(self.work, "private.png")):
+            with self.subTest(reference):
+                write(os.path.join(self.source, "Part", "exam.json"), json.dumps(
+                    {"questions": [{"question": "Q?", "answers": ["A", "B"], "picture": reference}]}))
+                done = make_course(self.source, self.out)
+                self.assertEqual(done.returncode, 1, done.stderr)
+                self.assertIn("is not a file beside exam.json", done.stderr)
+                with open(os.path.join(self.out, "service", "course.json"), "rb") as f:
+                    self.assertEqual(f.read(), kept)
 
     def test_a_folder_without_lectures(self):
         empty = os.path.join(self.work, "empty")

@@ -60,7 +60,8 @@ def ident(*parts):
     """A 24-digit id derived from its parts: the same source gives the same id in every build."""
     digest = hashlib.md5()
     for part in parts:
-        digest.update(part.encode() if isinstance(part, str) else part)
+        # surrogateescape: a file name that is not UTF-8 still names its item, the same one every build.
+        digest.update(part.encode("utf-8", "surrogateescape") if isinstance(part, str) else part)
         digest.update(b"\0")
     return digest.hexdigest()[:24]
 
