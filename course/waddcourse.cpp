@@ -50,6 +50,8 @@ WAddCourse::WAddCourse(QWidget *parent) : WDialog(parent)
         layout->addWidget(w);
     SetBody(body);
     setMinimumWidth(460);
+    // Escape closes the dialog without a button: it goes then too, not only hidden.
+    setAttribute(Qt::WA_DeleteOnClose);
 
     AddButton(tr("Cancel"));
     // The add button keeps the dialog open until the input is usable.

@@ -105,6 +105,7 @@ private slots:
     void folderOfOtherFilesGetsACourseFolder();
     void emptiedFolderFieldMeansTheProposal();
     void tildeIsTheHomeFolder();
+    void escapeClosesAndFreesTheDialog();
     void pastedLinkIsCleaned_data();
     void pastedLinkIsCleaned();
     void pastedWordsKeepTheirSpaces_data();
@@ -522,6 +523,19 @@ void TestAddCourse::tildeIsTheHomeFolder()
     QCOMPARE(q.value(0).toString(), QDir(stuff).filePath("lessons"));
     QVERIFY(QDir(stuff).exists("lessons"));
     QVERIFY(!QFileInfo::exists(QDir::current().filePath("~")));
+}
+
+void TestAddCourse::escapeClosesAndFreesTheDialog()
+{
+    QWidget owner;
+    QPointer<WAddCourse> dialog = new WAddCourse(&owner);
+    dialog->show();
+    QVERIFY(QTest::qWaitForWindowExposed(dialog));
+    dialog->LinkField()->setFocus();
+    QTest::keyClick(dialog->LinkField(), Qt::Key_Escape);
+    QVERIFY(!dialog || !dialog->isVisible());
+    QTRY_VERIFY(dialog.isNull());
+    QCOMPARE(Count("courses"), 0);
 }
 
 void TestAddCourse::pastedLinkIsCleaned_data()
