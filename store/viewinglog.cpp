@@ -1,9 +1,14 @@
 #include "store/viewinglog.h"
 
+#include "store/store.h"
+
+#include <QDir>
+#include <QLockFile>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QVariant>
 #include <QVector>
+#include <memory>
 
 namespace ViewingLog {
 
@@ -43,7 +48,29 @@ bool Remove(const QByteArray &mid)
     return q.exec();
 }
 
+// Held for the rest of the run once taken: only its holder may treat pending reports as left behind.
+bool TakeOwnerLock()
+{
+    static std::unique_ptr<QLockFile> held;
+    static QString heldPath;
+    const QString path = OwnerLockFile();
+    if (held && heldPath == path)
+        return true;
+    held.reset(new QLockFile(path));
+    heldPath = path;
+    held->setStaleLockTime(0);  // only a dead holder makes the lock stale, however long a run lasts
+    if (held->tryLock(0))
+        return true;
+    held.reset();
+    return false;
+}
+
 }  // namespace
+
+QString OwnerLockFile()
+{
+    return QDir(StoreFolder()).filePath(QStringLiteral("viewinglog.lock"));
+}
 
 bool Keep(const QByteArray &mid, int position, const QByteArray &body)
 {
@@ -61,6 +88,10 @@ void Forget(const QByteArray &mid)
 
 int Recover()
 {
+    // Another running instance owns what it keeps; moving its report now would have it queued twice,
+    // once here and once when that instance closes the item.
+    if (!TakeOwnerLock())
+        return 0;
     QVector<QPair<QByteArray, QByteArray>> pending;
     {
         QSqlQuery q;

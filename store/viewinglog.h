@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 
 // What the open media item has shown so far, kept in "metas" while it plays, so that a run that dies
 // (killed, power cut) loses at most the last few seconds: key 0 is the item's position, which the next
@@ -18,7 +19,11 @@ bool Keep(const QByteArray &mid, int position, const QByteArray &body);
 void Forget(const QByteArray &mid);
 
 // Start-up: every report a dead run left pending moves into "uploads", each in one transaction with its
-// removal, so it is queued exactly once. Returns how many moved.
+// removal, so it is queued exactly once. Returns how many moved. Only the one instance that holds the
+// owner lock recovers; while another live instance holds it, its pending reports are left alone.
 int Recover();
+
+// The lock file next to the store that marks the instance entitled to recover.
+QString OwnerLockFile();
 
 }  // namespace ViewingLog

@@ -1,8 +1,10 @@
 #include "store/store.h"
+#include "store/viewinglog.h"
 #include "tests/common/tempstore.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLockFile>
 #include <QRegularExpression>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -57,6 +59,7 @@ private slots:
     void folderThatCannotBeCreatedFails();
     void downloadsAreUniquePerVariant();
     void positionIsReplaced();
+    void pendingReportOfALiveInstanceStays();
 };
 
 void TestStore::freshFolderGetsSchemaAndVersion()
@@ -193,3 +196,29 @@ void TestStore::positionIsReplaced()
 
 QTEST_MAIN(TestStore)
 #include "tst_store.moc"
+
+void TestStore::pendingReportOfALiveInstanceStays()
+{
+    TempStore store;
+    QVERIFY(OpenStore());
+    const QByteArray body("report of the item another instance plays");
+    QVERIFY(ViewingLog::Keep(Id('a'), 40, body));
+
+    // Another instance is running and still plays the item: it queues the report itself on closing.
+    {
+        QLockFile other(ViewingLog::OwnerLockFile());
+        QVERIFY(other.tryLock(0));
+        QCOMPARE(ViewingLog::Recover(), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM uploads")), 0);
+        QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM metas WHERE key = 1")), 1);
+    }
+
+    // Once that instance is gone, its report is left behind and queued exactly once.
+    QCOMPARE(ViewingLog::Recover(), 1);
+    QCOMPARE(ViewingLog::Recover(), 0);
+    QSqlQuery q(QStringLiteral("SELECT body FROM uploads"));
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toByteArray(), body);
+    QVERIFY(!q.next());
+    QCOMPARE(Count(QStringLiteral("SELECT COUNT(*) FROM metas WHERE key = 1")), 0);
+}
