@@ -17,13 +17,17 @@ QString AppStyleSheet()
     s += QStringLiteral("QToolTip { font-family: qvfont; font-size: 12px; background: #222; color: #FFF; padding: 2px }\n");
     s += QStringLiteral("QLabel, QPushButton, QCheckBox, QRadioButton { color: %1; font-family: qvfont; font-size: 14px; "
                         "padding: 0; border: none; outline: none; margin: 0 }\n").arg(text);
-    s += QStringLiteral("QCheckBox::indicator { border: 2px solid %1; border-radius: 3px; background-color: #EEE; "
-                        "width: 10px; height: 10px; margin-left: 2px }\n"
-                        "QCheckBox::indicator:checked { background-color: %2 }\n").arg(text, accent);
+    // Unchecked indicators are hollow; checked ones are filled light with the mark in the accent colour, so
+    // the two never look alike and a checked one never melts into a dark or coloured background.
+    s += QStringLiteral("QCheckBox::indicator { border: 2px solid #DDD; border-radius: 3px; background-color: transparent; "
+                        "width: 10px; height: 10px; margin-left: 2px; margin-right: 2px }\n"
+                        "QCheckBox::indicator:checked { border-color: #FFF; background-color: #FFF; "
+                        "image: url(:/img/check.svg) }\n");
     s += QStringLiteral("QGroupBox { border: 0; padding: 0; margin: 0 }\n");
-    s += QStringLiteral("QRadioButton::indicator { border: 2px solid %1; border-radius: 7px; background-color: #FFF; "
+    s += QStringLiteral("QRadioButton::indicator { border: 2px solid #DDD; border-radius: 7px; background-color: transparent; "
                         "width: 10px; height: 10px }\n"
-                        "QRadioButton::indicator::checked { background-color: %2 }\n").arg(text, accent);
+                        "QRadioButton::indicator::checked { border-color: #FFF; background-color: #FFF; "
+                        "image: url(:/img/dot.svg) }\n");
     s += QStringLiteral("QLineEdit, QTextEdit, QTimeEdit { padding: 0px; font-family: qvfont; font-size: 14px; "
                         "background: transparent; color: %1; border: 1px solid #777; border-radius: 3px }\n"
                         "QLineEdit:focus, QTextEdit:focus, QTimeEdit:focus { border: 1px solid %2 }\n").arg(text, accent);
@@ -54,13 +58,20 @@ QString AppStyleSheet()
                         "QSlider::groove:horizontal { background: #777; height: 2px }\n"
                         "QSlider::handle:horizontal { width: 0; height: 0; margin-top: -5px; margin-bottom: -5px; "
                         "border-radius: 6px; background: qlineargradient(x1:0, y1:0, x2:1, y2:1, stop:0 %1, stop:1 %2) }\n"
-                        "QSlider::handle:horizontal:hover { width: 12px; height: 12px }\n")
+                        "QSlider::handle:horizontal:hover { width: 12px; height: 12px }\n"
+                        // A settings slider has no bar that tells its value: its handle is always there.
+                        "SSettings QSlider::handle:horizontal { width: 12px; height: 12px }\n")
              .arg(QLatin1String(sliderStartColor), QLatin1String(sliderEndColor));
     s += QStringLiteral("QDialog { background-color: #222 }\n"
                         "QDialog > #head { padding: 7px; border-bottom: 1px solid #000; background: #222 }\n"
                         "QDialog > #btns { background: #000; padding-top: 1px; }\n"
                         "QDialog > #btns QPushButton { color: #FFF; padding: 7px 0 10px; background: #222; }\n"
-                        "QDialog > #btns QPushButton:disabled { color: #AAA }\n");
+                        "QDialog > #btns QPushButton:disabled { color: #AAA }\n"
+                        "QDialog #choose { color: #FFF; background: #333; border: 1px solid #777; border-radius: 3px; "
+                        "padding: 1px 12px }\n"
+                        "QDialog #choose:hover { border-color: #BBB }\n"
+                        // The alert colour is too dark to read on the dialog's own dark background.
+                        "QDialog #error { color: #F0788C }\n");
     s += QStringLiteral("QListWidget { border: none; show-decoration-selected: 0; outline: 0; font-family: qvfont; "
                         "font-size: 15px; color: #FFF; background: transparent }\n"
                         "QListWidget::item { border: none; outline: none; height: 35px; padding-left: 7px }\n"

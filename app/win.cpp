@@ -175,7 +175,7 @@ Win::~Win()
 
 void Win::BuildIconMap()
 {
-    for (const char *key : {"vid", "aud", "exm", "txt", "dls"})
+    for (const char *key : {"vid", "aud", "exm", "txt", "dls", "lock"})
         iconMap.insert(QLatin1String(key), RenderIcon(QStringLiteral(":/img/%1.svg").arg(QLatin1String(key)), 13));
     iconMap.insert(QStringLiteral("uw"), RenderIcon(QStringLiteral(":/img/arrow.svg"), 15));
     iconMap.insert(QStringLiteral("dw"), RenderIcon(QStringLiteral(":/img/arrow.svg"), 15, true));

@@ -11,12 +11,26 @@ struct Link {
     QByteArray cid;
 };
 
-// False for anything but a well-formed course link (upper-case hex is accepted).
+// The link without the white space and invisible direction marks that copying from a mail, a chat or a
+// right-to-left page adds around it or into it; a link never holds any of them.
+QString CleanLink(const QString &text);
+
+// The course link that text holds: the cleaned text when it is a link (a link broken over lines), else a
+// link that stands among other words ("Your course: lumora://course/…/…."), whole or cut by a line break;
+// empty when there is none.
+QString FindLink(const QString &text);
+
+// False for anything but a well-formed course link (upper-case hex is accepted); the text is cleaned first.
 bool ParseLink(const QString &text, Link *link);
 
-// Where a new course's files go unless the user picks a folder: Videos/Lumora/<cid> or, without a
-// Videos folder, the home folder's Lumora/<cid>.
+// The folder that holds one sub-folder per course unless the user picks another: "Courses" in the home folder.
+QString CoursesFolder();
+// Where a new course's files go unless the user picks a folder: <CoursesFolder>/<cid>.
 QString DefaultFolder(const QByteArray &cid);
+// The course's own folder for a folder the user named: the folder itself when it is missing, empty, named
+// after the course or holding only a course's files (its media files and "data"), else a sub-folder named
+// after the course. "Delete Files" removes a course's folder whole, so it must never be a folder of other files.
+QString FolderForCourse(const QString &folder, const QByteArray &cid);
 
 enum class Result { Added, BadLink, FolderUnusable, AlreadyPresent, StoreFailed };
 

@@ -1,7 +1,6 @@
 #pragma once
 #include "app/wdialog.h"
 
-class EFolder;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -14,21 +13,30 @@ public:
     explicit WAddCourse(QWidget *parent = nullptr);
 
     QLineEdit *LinkField() const { return link; }
-    EFolder *FolderField() const { return folder; }
+    QLineEdit *FolderField() const { return folder; }
+    QPushButton *ChooseButton() const { return choose; }
     QLabel *ErrorLabel() const { return error; }
     QPushButton *AddCourseButton() const { return add; }
 
-    // Checks and stores; closes the dialog and emits Added on success, else shows why.
+    // Checks and stores; closes the dialog and emits Added on success, else shows why. An empty folder field
+    // stands for the proposed folder; a folder holding other files gets the course's own folder inside it.
     void Submit();
+    // The desktop's folder chooser, starting at the folder field (or the nearest folder that exists);
+    // a picked folder replaces the field's text (with the course's own folder inside it when it holds other files).
+    void ChooseFolder();
 
 signals:
     void Added(const QByteArray &lid, const QByteArray &cid);
 
 private:
+    void CleanPastedLink();
     void SuggestFolder();
+    void ShowError(const QString &text);
+    void FitHeight();
 
     QLineEdit *link;
-    EFolder *folder;
+    QLineEdit *folder;
+    QPushButton *choose;
     QLabel *error;
     QPushButton *add;
     bool folderEdited = false;

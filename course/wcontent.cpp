@@ -5,6 +5,7 @@
 #include "course/coursedoc.h"
 #include "course/ldesc.h"
 #include "course/scourse.h"
+#include "course/wexam.h"
 #include "course/wsegment.h"
 #include "exam/richtext.h"
 #include "store/settings.h"
@@ -66,6 +67,19 @@ void WContent::BuildRow()
     lineLayout->addWidget(nameLabel);
     lineLayout->addStretch();
 
+    if (gate) {
+        lockLabel = new QLabel(line);
+        lockLabel->setObjectName(QStringLiteral("lock"));
+        lockLabel->setPixmap(iconMap.value(QStringLiteral("lock")));
+        lockLabel->setContentsMargins(4, 0, 4, 0);
+        // Rich text, so that an exam name holding markup characters shows as written.
+        lockLabel->setToolTip(QStringLiteral("<p>") + tr("Locked %1.").arg(gate->name.toHtmlEscaped()) +
+                              QStringLiteral("</p>"));
+        lineLayout->addWidget(lockLabel);
+        connect(gate, &WExam::PassedChanged, this, &WContent::ShowLock);
+        ShowLock();
+    }
+
     if (shownSeconds > 0) {
         timeLabel = new QLabel(DurationText(shownSeconds), line);
         timeLabel->setObjectName(QStringLiteral("time"));
@@ -116,6 +130,23 @@ QLabel *WContent::IconLabel()
 {
     BuildRow();
     return iconLabel;
+}
+
+QLabel *WContent::LockLabel()
+{
+    BuildRow();
+    return lockLabel;
+}
+
+bool WContent::Locked() const
+{
+    return gate && !gate->passed;
+}
+
+void WContent::ShowLock()
+{
+    if (lockLabel)
+        lockLabel->setVisible(Locked());
 }
 
 QLabel *WContent::DescLabel()

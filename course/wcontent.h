@@ -37,6 +37,10 @@ public:
     QLabel *TimeLabel();
     QLabel *IconLabel();
     QLabel *DescLabel();
+    // The lock of a row whose gate exam is not passed yet; null for a row without a gate.
+    QLabel *LockLabel();
+    // True while the row's gate exam stands between the user and the item.
+    bool Locked() const;
 
     // "h:mm:ss" without a leading "0:" or "0:0"; empty from 24 hours on.
     static QString DurationText(qint64 seconds);
@@ -60,6 +64,7 @@ protected:
 
 private:
     void BuildDesc();
+    void ShowLock();
 
     QLabel *descLabel = nullptr;
     SCourse *pane;
@@ -67,6 +72,7 @@ private:
     QLabel *nameLabel = nullptr;  // null until BuildRow
     QLabel *timeLabel = nullptr;
     QLabel *iconLabel = nullptr;
+    QLabel *lockLabel = nullptr;  // made with the row when it has a gate
     int number;
     qint64 shownSeconds;
     QString desc;          // `desc` as written, for the label

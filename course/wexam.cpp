@@ -29,3 +29,11 @@ WExam::WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArr
     questions = entry.value(QLatin1String("items")).toArray();
     questionCount = questions.size();
 }
+
+void WExam::SetPassed(bool value)
+{
+    if (passed == value)
+        return;
+    passed = value;
+    emit PassedChanged(passed);
+}

@@ -11,7 +11,10 @@ public:
     // passedIds: the account record's `exams` list.
     WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArray &passedIds);
 
-    bool passed;         // the account has passed it; the main window sets it on a pass
+    // Sets passed and, when it changes, tells the rows this exam gates, so their locks follow at once.
+    void SetPassed(bool value);
+
+    bool passed;         // the account has passed it; changed through SetPassed (the exam runner on a pass)
     bool prerequisite;   // `preq`: gates every item listed after it
     bool online;         // asks the course service before it starts
     bool running = false;  // set by the exam runner while the exam is in progress
@@ -19,4 +22,7 @@ public:
     int wait;            // minutes before a retake (duration holds the minutes allowed)
     int questionCount;
     QJsonArray questions;  // `items`
+
+signals:
+    void PassedChanged(bool passed);
 };

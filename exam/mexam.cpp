@@ -363,7 +363,7 @@ void MExam::End()
         }
     }
     if (!passedBefore && (passedNow || item->online)) {
-        item->passed = passedNow;
+        item->SetPassed(passedNow);
         emit Result(item, Payload(item->id, correct, questions));
     }
 }

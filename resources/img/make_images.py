@@ -19,6 +19,7 @@ SKIN = os.path.join(os.path.dirname(HERE), "skin")
 LIGHT = "#EEEEEE"
 DARK = "#444444"
 GRIP = "#888888"
+ACCENT = "#5C5C5C"  # the build's accent colour (app/brand.h)
 ACTIVE = "#3DDC97"
 RED = "#D9414E"
 YELLOW = "#F2B705"
@@ -153,6 +154,14 @@ def icons():
                  '<path d="M8 4 H20 V16" %s/>' % (stroke(LIGHT, 2), stroke(LIGHT, 2))),
         "full": ('<path d="M3 9 V3 H9 M15 3 H21 V9 M21 15 V21 H15 M9 21 H3 V15" %s/>' % stroke(LIGHT, 2.2)),
         "refresh": refresh(LIGHT),
+        # A locked item; the check mark and the dot fill the checked indicators of check boxes and radio
+        # buttons, drawn in the accent colour on the indicator's light background.
+        "lock": ('<path d="M8 10.5 V7.5 A4 4 0 0 1 16 7.5 V10.5" %s/>'
+                 '<rect x="5" y="10.5" width="14" height="11" rx="2" %s/>'
+                 '<circle cx="12" cy="15.3" r="1.6" %s/><rect x="11.2" y="15.5" width="1.6" height="3.4" %s/>'
+                 % (stroke(LIGHT, 2.4), fill(LIGHT), fill(DARK), fill(DARK))),
+        "check": '<polyline points="4.5,12.5 10,18 19.5,6.5" %s/>' % stroke(ACCENT, 4),
+        "dot": '<circle cx="12" cy="12" r="7" %s/>' % fill(ACCENT),
         "help": ('<circle cx="12" cy="12" r="10" %s/>'
                  '<path d="M9 9.2 A3 3 0 1 1 13.2 11.9 C12.4 12.3 12 12.9 12 13.8 V14.4" %s/>'
                  '<circle cx="12" cy="17.6" r="1.4" %s/>' % (stroke(LIGHT, 2), stroke(LIGHT, 2.2), fill(LIGHT))),

@@ -234,6 +234,13 @@
     </message>
 </context>
 <context>
+    <name>WContent</name>
+    <message>
+        <source>Locked %1.</source>
+        <translation>اجتز الاختبار «%1» لفتح هذا الجزء.</translation>
+    </message>
+</context>
+<context>
     <name>Downloader</name>
     <message>
         <source>Error %1 while downloading from %2</source>
@@ -523,6 +530,14 @@
     <message>
         <source>Cancel</source>
         <translation>إلغاء</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>اختيار…</translation>
+    </message>
+    <message>
+        <source>Choose Storage Folder</source>
+        <translation>اختر مجلد التخزين</translation>
     </message>
 </context>
 <context>

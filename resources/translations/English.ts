@@ -241,6 +241,13 @@
     </message>
 </context>
 <context>
+    <name>WContent</name>
+    <message>
+        <source>Locked %1.</source>
+        <translation>Pass the exam “%1” to open this part.</translation>
+    </message>
+</context>
+<context>
     <name>Downloader</name>
     <message>
         <source>Error %1 while downloading from %2</source>
@@ -518,6 +525,14 @@
     <message>
         <source>Cancel</source>
         <translation>Cancel</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>Choose…</translation>
+    </message>
+    <message>
+        <source>Choose Storage Folder</source>
+        <translation>Choose the storage folder</translation>
     </message>
 </context>
 <context>

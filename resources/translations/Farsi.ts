@@ -241,6 +241,13 @@
     </message>
 </context>
 <context>
+    <name>WContent</name>
+    <message>
+        <source>Locked %1.</source>
+        <translation>برای باز شدن این بخش، آزمون «%1» را بگذرانید.</translation>
+    </message>
+</context>
+<context>
     <name>Downloader</name>
     <message>
         <source>Error %1 while downloading from %2</source>
@@ -530,6 +537,14 @@
     <message>
         <source>Cancel</source>
         <translation>انصراف</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>انتخاب…</translation>
+    </message>
+    <message>
+        <source>Choose Storage Folder</source>
+        <translation>انتخاب پوشهٔ ذخیره</translation>
     </message>
 </context>
 <context>

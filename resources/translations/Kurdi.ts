@@ -241,6 +241,13 @@
     </message>
 </context>
 <context>
+    <name>WContent</name>
+    <message>
+        <source>Locked %1.</source>
+        <translation>بۆ کردنەوەی ئەم بەشە، تاقیکردنەوەی «%1» تێپەڕێنە.</translation>
+    </message>
+</context>
+<context>
     <name>Downloader</name>
     <message>
         <source>Error %1 while downloading from %2</source>
@@ -530,6 +537,14 @@
     <message>
         <source>Cancel</source>
         <translation>هەڵوەشاندنەوە</translation>
+    </message>
+    <message>
+        <source>Choose…</source>
+        <translation>هەڵبژاردن…</translation>
+    </message>
+    <message>
+        <source>Choose Storage Folder</source>
+        <translation>بوخچەی هەڵگرتن هەڵبژێرە</translation>
     </message>
 </context>
 <context>
