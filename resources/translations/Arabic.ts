@@ -195,6 +195,14 @@
         <source>New Course.</source>
         <translation>دورة جديدة: انقر لفتحها</translation>
     </message>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>أُنجز %1 من %2</translation>
+    </message>
+    <message>
+        <source>Stopped %1.</source>
+        <translation>توقفت عند: %1</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>
@@ -238,6 +246,28 @@
     <message>
         <source>Locked %1.</source>
         <translation>اجتز الاختبار «%1» لفتح هذا الجزء.</translation>
+    </message>
+</context>
+<context>
+    <name>WSegHead</name>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>أُنجز %1 من %2</translation>
+    </message>
+</context>
+<context>
+    <name>WProgress</name>
+    <message>
+        <source>Untouched.</source>
+        <translation>لم يبدأ بعد</translation>
+    </message>
+    <message>
+        <source>Watched %1.</source>
+        <translation>شوهد %1٪</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>مكتمل</translation>
     </message>
 </context>
 <context>

@@ -202,6 +202,14 @@
         <source>New Course.</source>
         <translation>دورهٔ جدید: برای باز کردن کلیک کنید</translation>
     </message>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 از %2 انجام شده</translation>
+    </message>
+    <message>
+        <source>Stopped %1.</source>
+        <translation>آخرین توقف: %1</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>
@@ -245,6 +253,28 @@
     <message>
         <source>Locked %1.</source>
         <translation>برای باز شدن این بخش، آزمون «%1» را بگذرانید.</translation>
+    </message>
+</context>
+<context>
+    <name>WSegHead</name>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 از %2 انجام شده</translation>
+    </message>
+</context>
+<context>
+    <name>WProgress</name>
+    <message>
+        <source>Untouched.</source>
+        <translation>شروع نشده</translation>
+    </message>
+    <message>
+        <source>Watched %1.</source>
+        <translation>%1٪ دیده شده</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>تمام شد</translation>
     </message>
 </context>
 <context>
