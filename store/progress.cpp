@@ -96,13 +96,24 @@ Watched Watched::Decode(const QByteArray &buf)
     if (buf.size() < 1 || buf[0] != kWatchedFormat || (buf.size() - 1) % 8 != 0 ||
         (buf.size() - 1) / 8 > kMostStretches)
         return watched;
+    QVector<QPair<int, int>> read;
+    read.reserve((buf.size() - 1) / 8);
     const char *in = buf.constData() + 1;
     for (int i = 0; i < (buf.size() - 1) / 8; ++i, in += 8) {
         const quint32 from = qFromBigEndian<quint32>(in);
         const quint32 to = qFromBigEndian<quint32>(in + 4);
         if (from > quint32(INT_MAX) || to > quint32(INT_MAX))
-            return Watched();
-        watched.Add(int(from), int(to));  // a hand-edited row still comes out sorted and disjoint
+            return watched;
+        if (to > from)
+            read.append({int(from), int(to)});
+    }
+    // A row written by hand (or by another program) still comes out sorted and disjoint.
+    std::sort(read.begin(), read.end());
+    for (const auto &s : qAsConst(read)) {
+        if (!watched.stretches.isEmpty() && s.first <= watched.stretches.last().second)
+            watched.stretches.last().second = std::max(watched.stretches.last().second, s.second);
+        else
+            watched.stretches.append(s);
     }
     return watched;
 }
