@@ -60,7 +60,8 @@ void WProgress::paintEvent(QPaintEvent *)
         return;
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
-    const QColor accent(QLatin1String(Brand::submitColor));
+    // The title colour reads on the side bar and on the current row alike; the track darkens either.
+    const QColor accent(QLatin1String(Brand::titleColor));
 
     if (state == QLatin1String("check")) {
         // A check mark the height of the kind icon, centred in the mark's place.
@@ -79,7 +80,7 @@ void WProgress::paintEvent(QPaintEvent *)
     const int margin = style == RowMark ? 3 : 0;
     const QRectF track(margin, (height() - thickness) / 2.0, width() - 2 * margin, thickness);
     painter.setPen(Qt::NoPen);
-    painter.setBrush(QColor(255, 255, 255, 55));
+    painter.setBrush(QColor(0, 0, 0, 70));
     painter.drawRoundedRect(track, thickness / 2.0, thickness / 2.0);
     if (share <= 0)
         return;
