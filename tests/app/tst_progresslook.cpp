@@ -68,7 +68,7 @@ void InsertCourse(const QByteArray &cid, const QString &name, const QJsonArray &
     q.addBindValue(kLid);
     q.addBindValue(cid);
     q.addBindValue(QJsonDocument(data).toJson(QJsonDocument::Compact));
-    q.addBindValue(QJsonDocument(QJsonObject{{"name", name}, {"desc", "<p>Made for the progress pictures.</p>"}})
+    q.addBindValue(QJsonDocument(QJsonObject{{"name", name}, {"desc", "Made for the progress pictures."}})
                        .toJson(QJsonDocument::Compact));
     q.addBindValue(last);
     QVERIFY(q.exec());
