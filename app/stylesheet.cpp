@@ -95,7 +95,7 @@ QString AppStyleSheet()
     s += QStringLiteral("#main QLabel { color: #FFF }\n"
                         "#sect { border-bottom: 1px solid #777; font-size: 16px; font-weight:bold; margin-bottom: 5px; color: %1 }\n"
                         "#name { font-size: 14px; color: %1 }\n"
-                        "#time { font-size: 11px; color: %2 }\n#desc { font-size: 13px; color: %2 }\n"
+                        "#time, #done { font-size: 11px; color: %2 }\n#desc { font-size: 13px; color: %2 }\n"
                         "#pub, #size { font-size: 13px; font-weight: bold; color: %2 }\n"
                         "#course #name { font-size: 14px; font-weight: bold }\n"
                         "WSegment > #head > #name { font-size: 15px; font-weight: bold }\n").arg(title, text);

@@ -13,6 +13,7 @@
 #include "course/wmedia.h"
 #include "course/coursedoc.h"
 #include "course/refresh.h"
+#include "course/scourse.h"
 #include "course/waddcourse.h"
 #include "course/wside.h"
 #include "course/wtext.h"
@@ -569,13 +570,26 @@ void Win::KeepProgress()
     if (!currentItem || currentItem->kind != 0)
         return;
     keptAt = position;
-    ViewingLog::Keep(currentItem->id, position, PendingReport());
+    int share = 0;
+    if (ViewingLog::Keep(currentItem->id, position, PendingReport(), [this, &share] { return KeepWatched(&share); }))
+        currentItem->SetWatched(share);
+}
+
+bool Win::KeepWatched(int *share)
+{
+    if (position - stretchStart > 5)  // the stretch playing now, as the report would count it
+        watched.Add(stretchStart, position);
+    const int length = currentItem->duration > 0 ? currentItem->duration : decoder->durationSeconds.load();
+    *share = watched.Permille(length);
+    return Progress::SaveWatched(currentItem->id, watched, length);
 }
 
 void Win::CloseStretch()
 {
-    if (position - stretchStart > 5)
+    if (position - stretchStart > 5) {
         stretches.append({Units(stretchStart), Units(position)});
+        watched.Add(stretchStart, position);
+    }
 }
 
 bool Win::ExamRunning() const
@@ -650,6 +664,7 @@ void Win::OpenItem(WContent *item)
     case 0: {
         auto *media = static_cast<WMedia *>(item);
         currentMedia = media;
+        watched = Progress::LoadWatched(media->id);
         mainArea->OpenMedia(media);
         // Returns only once the scheduled downloader has closed this item's file.
         side->Downloads()->SetPaused(true, media->id);
@@ -688,21 +703,27 @@ void Win::CloseMedia(bool keepView, bool final)
             q.addBindValue(position);
             q.exec();
             CloseStretch();
+            // The report is queued and the pending copy dropped together, so a crash never sends it twice.
+            QSqlDatabase db = QSqlDatabase::database();
+            const bool together = db.transaction();
+            int share = 0;
+            const bool keptWatched = KeepWatched(&share);
             stretchStart = 0;
             position = 0;
             keptAt = -1;
             mainArea->Foot()->SetPosition(0);
-            // The report is queued and the pending copy dropped together, so a crash never sends it twice.
-            QSqlDatabase db = QSqlDatabase::database();
-            const bool together = db.transaction();
             if (!stretches.isEmpty()) {
                 const QByteArray payload = ViewingPayload(media->id, stretches);
                 stretches.clear();
                 Upload(-1, payload, final);
             }
             ViewingLog::Forget(media->id);
-            if (together && !db.commit())
+            const bool committed = !together || db.commit();
+            if (!committed)
                 db.rollback();
+            if (keptWatched && committed)
+                media->SetWatched(share);
+            watched = Progress::Watched();
             decoder->Stop(final);
             side->Downloads()->SetPaused(false);
         }
@@ -839,6 +860,7 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     accessSegment = Refresh::AccessSegment(course.package);
     decoder->SetContext(course.path, Refresh::DeliveryPath(lid, cid, accessSegment));
     side->ShowCourse(courseFolder, course.info, course.data, account);
+    side->CoursePane()->TrackCourse(lid, cid);
     const QString cover = course.info.value(QStringLiteral("img")).toString();
     coursePicture = CourseDoc::IsPlainName(cover) ? dataFolder.filePath(cover) : QString();
     mainArea->SetCourse(dataFolder.path(), CourseDoc::IsPlainName(cover) ? cover : QString());

@@ -1,4 +1,6 @@
 #pragma once
+#include "store/progress.h"
+
 #include <QByteArray>
 #include <QDir>
 #include <QFontMetrics>
@@ -131,6 +133,9 @@ private:
     void CloseStretch();
     // Keeps the open media item's position and pending viewing report in the store (crash safety).
     void KeepProgress();
+    // Stores what the current media item has shown so far, inside the caller's transaction, and returns
+    // its share in thousandths for the row.
+    bool KeepWatched(int *share);
     // The viewing report of the current media item as it would be queued now (empty: nothing to report).
     QByteArray PendingReport() const;
     // Deletes files the scheduled downloader may be writing: holds the queue and waits for the worker
@@ -166,6 +171,7 @@ private:
     WMain *mainArea = nullptr;
     WSide *side = nullptr;
     QVector<QPair<quint16, quint16>> stretches;
+    Progress::Watched watched;  // of the current media item, over every run: the union of its stretches
 
     UploadQueue *uploads = nullptr;
     bool ready = false;         // construction finished; events that arrive earlier wait or pass

@@ -32,6 +32,27 @@ int Int(const QJsonValue &value)
     return int(d);
 }
 
+Entry Classify(const QJsonObject &entry, bool showUnpublished)
+{
+    if (Int(entry.value(QLatin1String("stat"))) == 0 && !showUnpublished)
+        return Entry::None;
+    const QString type = entry.value(QLatin1String("type")).toString();
+    if (type == QLatin1String("vid") || type == QLatin1String("aud"))
+        return entry.value(QLatin1String("cdn")).toArray().isEmpty() ? Entry::None : Entry::Media;
+    if (type == QLatin1String("seg"))
+        return Entry::Segment;
+    if (type == QLatin1String("txt") || type == QLatin1String("dls"))
+        return Entry::Text;
+    if (type == QLatin1String("exm"))
+        return Entry::Exam;
+    return Entry::Unknown;
+}
+
+bool ShowsUnpublished(const QJsonObject &account)
+{
+    return Int(account.value(QLatin1String("confs"))) & 1;
+}
+
 QByteArray IdBytes(const QString &hex)
 {
     return QByteArray::fromHex(hex.toLatin1());

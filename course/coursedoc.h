@@ -26,6 +26,13 @@ QString IdHex(const QByteArray &id);
 // into data/ like pictures). Empty names are left out; names are not checked here.
 QStringList PictureNames(const QJsonArray &list);
 
+// What a document entry becomes in the content pane. Unknown types are numbered but get no row.
+enum class Entry { None, Segment, Media, Text, Exam, Unknown };
+// showUnpublished: bit 0 of the account record's `confs`.
+Entry Classify(const QJsonObject &entry, bool showUnpublished);
+// Bit 0 of the account record's `confs`: entries that are not published yet are listed too.
+bool ShowsUnpublished(const QJsonObject &account);
+
 // A name that stays inside the folder it is joined to: not empty, no path separator, not "." or "..".
 bool IsPlainName(const QString &name);
 

@@ -8,7 +8,11 @@
 #include "course/wsegment.h"
 #include "course/wtext.h"
 
+#include <QEvent>
+#include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SCourse::SCourse(Win *win, QWidget *parent) : WSPane(QString(), parent), win(win)
 {
@@ -25,6 +29,11 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
                    const QJsonObject &account)
 {
     folder = courseFolder;
+    lid.clear();
+    cid.clear();
+    lastId.clear();
+    lastTitle.clear();
+    resumeItem = nullptr;
     items.clear();
     segments.clear();
     SetTitle(MeasuringFont().elidedText(info.value(QLatin1String("name")).toString(), Qt::ElideRight, 2300));
@@ -34,22 +43,19 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 10);
 
-    const bool showUnpublished = CourseDoc::Int(account.value(QLatin1String("confs"))) & 1;
+    const bool showUnpublished = CourseDoc::ShowsUnpublished(account);
     const QJsonArray passed = account.value(QLatin1String("exams")).toArray();
+    const QHash<QByteArray, int> shares = Progress::Shares();  // one query for every row of the course
     WSegment *segment = nullptr;
     WExam *gate = nullptr;
     int number = 0;
 
     for (const QJsonValue &value : data) {
         const QJsonObject entry = value.toObject();
-        const QString type = entry.value(QLatin1String("type")).toString();
-        const bool media = type == QLatin1String("vid") || type == QLatin1String("aud");
-        if (CourseDoc::Int(entry.value(QLatin1String("stat"))) == 0 && !showUnpublished)
+        const CourseDoc::Entry what = CourseDoc::Classify(entry, showUnpublished);
+        if (what == CourseDoc::Entry::None)
             continue;
-        if (media && entry.value(QLatin1String("cdn")).toArray().isEmpty())
-            continue;
-
-        if (type == QLatin1String("seg")) {
+        if (what == CourseDoc::Entry::Segment) {
             segment = new WSegment(entry.value(QLatin1String("name")).toString(),
                                    entry.value(QLatin1String("desc")).toString(), newBody);
             layout->addWidget(segment);
@@ -60,11 +66,11 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
         ++number;  // unknown types use up their number too
         WExam *itemGate = gate;  // an exam is gated by the prerequisite before it, never by itself
         WContent *item = nullptr;
-        if (media) {
+        if (what == CourseDoc::Entry::Media) {
             item = new WMedia(this, entry, number, folder);
-        } else if (type == QLatin1String("txt") || type == QLatin1String("dls")) {
+        } else if (what == CourseDoc::Entry::Text) {
             item = new WText(this, entry, number, folder);
-        } else if (type == QLatin1String("exm")) {
+        } else if (what == CourseDoc::Entry::Exam) {
             auto *exam = new WExam(this, entry, number, passed);
             item = exam;
             if (exam->prerequisite)
@@ -72,6 +78,8 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
         }
         if (!item)
             continue;
+        if (item->kind != WContent::Exam)
+            item->SetWatched(shares.value(item->id));  // before it joins its segment: nobody to tell yet
         item->gate = itemGate;
         item->segment = segment;
         if (segment) {
@@ -82,6 +90,8 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
         }
         items.append(item);
     }
+    for (WSegment *each : qAsConst(segments))
+        each->CountDone();
     layout->addStretch();
     SetBody(newBody);
     show();
@@ -100,4 +110,95 @@ void SCourse::RequestDownload(WMedia *media, int variant)
 void SCourse::RequestDelete(WMedia *media)
 {
     emit DeleteRequested(media);
+}
+
+void SCourse::TrackCourse(const QByteArray &courseLid, const QByteArray &courseCid)
+{
+    lid = courseLid;
+    cid = courseCid;
+    Progress::Course stored;
+    if (Progress::LoadCourse(lid, cid, &stored)) {
+        lastId = stored.last;
+        lastTitle = stored.title;
+    }
+    SaveSummary();  // the document or the account may have changed since the summary was stored
+    if (!lastId.isEmpty())
+        MarkResume(lastId);
+}
+
+void SCourse::MarkResume(const QByteArray &id)
+{
+    const auto found = std::find_if(items.begin(), items.end(), [&id](WContent *item) { return item->id == id; });
+    if (found == items.end())
+        return;
+    if (resumeItem && resumeItem != *found)
+        resumeItem->SetCurrent(false);
+    marking = true;
+    (*found)->SetCurrent(true);  // also opens its segment, which builds the rows
+    marking = false;
+    resumeItem = *found;
+    ShowResume();
+    // The rows are laid out on the next turn of the event loop; the side bar may still be disabled.
+    QTimer::singleShot(0, this, &SCourse::ShowResume);
+}
+
+void SCourse::ShowResume()
+{
+    if (!resumeItem)
+        return;
+    if (QWidget *inner = Body(); inner && inner->layout())
+        inner->layout()->activate();
+    ScrollArea()->ensureWidgetVisible(resumeItem, 0, 40);
+    if (isEnabled() && isVisible())
+        resumeItem->setFocus(Qt::OtherFocusReason);
+}
+
+void SCourse::changeEvent(QEvent *event)
+{
+    WSPane::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange && isEnabled())
+        ShowResume();  // the opening has ended: the mark can take the keyboard now
+}
+
+Progress::Course SCourse::Summary() const
+{
+    Progress::Course summary;
+    summary.listed = items.size();
+    summary.done = int(std::count_if(items.begin(), items.end(), [](const WContent *item) { return item->Done(); }));
+    summary.last = lastId;
+    summary.title = lastTitle;
+    return summary;
+}
+
+void SCourse::SaveSummary()
+{
+    if (!lid.isEmpty())
+        Progress::SaveCourse(lid, cid, Summary());
+}
+
+void SCourse::ItemCurrent(WContent *item)
+{
+    if (marking)
+        return;
+    if (WContent *marked = resumeItem) {
+        resumeItem = nullptr;
+        const bool hadKeyboard = marked->hasFocus();
+        if (marked != item)
+            marked->SetCurrent(false);
+        if (hadKeyboard)
+            window()->setFocus(Qt::OtherFocusReason);  // the player's keys belong to the window again
+    }
+    lastId = item->id;
+    lastTitle = item->NumberedName();
+    // A page counts as read once it is shown; SetWatched stores the summary when that makes it done.
+    if (item->kind == WContent::Text && !item->Done() && Progress::MarkRead(item->id)) {
+        item->SetWatched(Progress::kWhole);
+        return;
+    }
+    SaveSummary();
+}
+
+void SCourse::ItemDoneChanged(WContent *)
+{
+    SaveSummary();
 }

@@ -3,6 +3,7 @@
 // Rows ask the pane, the pane asks the main window (when there is one) and says so by its signals.
 // GUI thread only; the rows live until the next Load.
 #include "course/wspane.h"
+#include "store/progress.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -28,7 +29,20 @@ public:
     const QList<WContent *> &Items() const { return items; }
     const QList<WSegment *> &Segments() const { return segments; }
 
+    // From now on the pane keeps the course's summary for the course list under (lid, cid): it stores
+    // it at once and marks the item the learner stopped at last time (MarkResume).
+    void TrackCourse(const QByteArray &lid, const QByteArray &cid);
+    // Marks the row of id as where the learner stopped: highlighted like the open item, its segment
+    // open, scrolled into view and focused, so that Enter or a click resumes it. The next row that
+    // becomes current clears the mark. Nothing happens for an id the course does not list.
+    void MarkResume(const QByteArray &id);
+    WContent *ResumeItem() const { return resumeItem; }
+    // Items done and listed, and the item opened last.
+    Progress::Course Summary() const;
+
     // Called by the rows.
+    void ItemCurrent(WContent *item);
+    void ItemDoneChanged(WContent *item);
     void RequestOpen(WContent *item);
     void RequestDownload(WMedia *media, int variant);
     void RequestDelete(WMedia *media);
@@ -39,9 +53,21 @@ signals:
     void DeleteRequested(WMedia *media);
     void CloseRequested();
 
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void SaveSummary();
+    void ShowResume();
+
     Win *win;
     QDir folder;
+    QByteArray lid;  // of the tracked course; empty until TrackCourse
+    QByteArray cid;
+    QByteArray lastId;
+    QString lastTitle;
+    WContent *resumeItem = nullptr;
+    bool marking = false;  // MarkResume makes a row current without the learner opening it
     QList<WContent *> items;
     QList<WSegment *> segments;
 };

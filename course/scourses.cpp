@@ -3,11 +3,13 @@
 #include "app/bbutton.h"
 #include "app/win.h"
 #include "course/coursedoc.h"
+#include "course/refresh.h"
 #include "course/wcourse.h"
 
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
+#include <algorithm>
 
 SCourses::SCourses(Win *win, QWidget *parent) : WSPane(tr("Courses List"), parent), win(win)
 {
@@ -34,17 +36,29 @@ bool SCourses::Reload()
 
     QSqlQuery q;
     failed = false;
-    if (!q.exec(QStringLiteral("SELECT courses.lid, courses.cid, courses.path, courses.info FROM courses "
-                               "INNER JOIN packages ON packages.lid = courses.lid ORDER BY courses.last DESC"))) {
+    // length(data) tells whether a course has a document without reading it.
+    if (!q.exec(QStringLiteral("SELECT courses.lid, courses.cid, courses.path, courses.info, length(courses.data) "
+                               "FROM courses INNER JOIN packages ON packages.lid = courses.lid "
+                               "ORDER BY courses.last DESC"))) {
         failed = true;
         if (win)
             win->DbError(q.lastError());
         return false;
     }
+    const QHash<QByteArray, Progress::Course> summaries = Progress::Courses();
+    sharesRead = false;
     int tiles = 0;
     while (q.next()) {
-        layout->addWidget(new WCourse(win, q.value(0).toByteArray(), q.value(1).toByteArray(), q.value(2).toString(),
-                                      CourseDoc::ParseObject(q.value(3).toByteArray()), list));
+        const QByteArray lid = q.value(0).toByteArray();
+        const QByteArray cid = q.value(1).toByteArray();
+        auto *tile = new WCourse(win, lid, cid, q.value(2).toString(), CourseDoc::ParseObject(q.value(3).toByteArray()),
+                                 list);
+        const auto summary = summaries.constFind(lid + cid);
+        if (summary != summaries.constEnd())
+            tile->SetProgress(*summary);
+        else if (q.value(4).toLongLong() > 0)
+            tile->SetProgress(Summarize(lid, cid));
+        layout->addWidget(tile);
         ++tiles;
     }
     if (tiles == 0)
@@ -53,6 +67,39 @@ bool SCourses::Reload()
     show();
     setEnabled(true);
     return true;
+}
+
+Progress::Course SCourses::Summarize(const QByteArray &lid, const QByteArray &cid)
+{
+    Progress::Course summary;
+    Refresh::Course course;
+    QSqlError error;
+    if (!Refresh::Load(lid, cid, &course, &error))
+        return summary;
+    if (!sharesRead) {
+        shares = Progress::Shares();
+        sharesRead = true;
+    }
+    const bool showUnpublished = CourseDoc::ShowsUnpublished(course.account);
+    const QJsonArray passed = course.account.value(QLatin1String("exams")).toArray();
+    for (const QJsonValue &value : qAsConst(course.data)) {
+        const QJsonObject entry = value.toObject();
+        const CourseDoc::Entry what = CourseDoc::Classify(entry, showUnpublished);
+        if (what != CourseDoc::Entry::Media && what != CourseDoc::Entry::Text && what != CourseDoc::Entry::Exam)
+            continue;
+        ++summary.listed;
+        const QString id = entry.value(QLatin1String("_id")).toString();
+        if (what == CourseDoc::Entry::Exam)
+            summary.done += std::any_of(passed.begin(), passed.end(), [&id](const QJsonValue &pass) {
+                return pass.toString().compare(id, Qt::CaseInsensitive) == 0;
+            });
+        else
+            summary.done += shares.value(CourseDoc::IdBytes(id)) >= Progress::kDonePermille;
+    }
+    // Kept, so that the document is read once and not at every showing of the list.
+    if (summary.listed > 0)
+        Progress::SaveCourse(lid, cid, summary);
+    return summary;
 }
 
 void SCourses::Search(const QString &query)

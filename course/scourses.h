@@ -1,5 +1,8 @@
 #pragma once
 #include "course/wspane.h"
+#include "store/progress.h"
+
+#include <QHash>
 
 class BButton;
 class QVBoxLayout;
@@ -28,7 +31,13 @@ signals:
     void AddCourseRequested();
 
 private:
+    // A course whose summary was never stored (a store from before, or a course not opened since):
+    // counted from its stored document once and kept.
+    Progress::Course Summarize(const QByteArray &lid, const QByteArray &cid);
+
     Win *win;
+    QHash<QByteArray, int> shares;  // read when the first course of a reload needs counting
+    bool sharesRead = false;
     BButton *downloadsButton;
     BButton *settingsButton;
     BButton *addButton;

@@ -6,11 +6,14 @@
 #include "course/ldesc.h"
 #include "course/scourse.h"
 #include "course/wexam.h"
+#include "course/wprogress.h"
 #include "course/wsegment.h"
+#include "store/progress.h"
 #include "exam/richtext.h"
 #include "store/settings.h"
 
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QRegularExpression>
@@ -61,11 +64,14 @@ void WContent::BuildRow()
 
     nameLabel = new QLabel(line);
     nameLabel->setObjectName(QStringLiteral("name"));
-    nameLabel->setText(DirectionMark() + MeasuringFont().elidedText(QString::number(number) + QStringLiteral(". ") + name,
-                                                                    Qt::ElideRight, 2300));
+    nameLabel->setText(DirectionMark() + MeasuringFont().elidedText(NumberedName(), Qt::ElideRight, 2300));
     nameLabel->setToolTip(name);
     lineLayout->addWidget(nameLabel);
     lineLayout->addStretch();
+
+    mark = new WProgress(WProgress::RowMark, line);
+    lineLayout->addWidget(mark);
+    ShowProgress();
 
     if (gate) {
         lockLabel = new QLabel(line);
@@ -155,6 +161,50 @@ QLabel *WContent::DescLabel()
     return descLabel;
 }
 
+bool WContent::Done() const
+{
+    if (kind == Exam)
+        return static_cast<const WExam *>(this)->passed;
+    return watched >= Progress::kDonePermille;
+}
+
+void WContent::SetWatched(int permille)
+{
+    permille = qBound(0, permille, Progress::kWhole);
+    if (permille == watched)
+        return;
+    const bool wasDone = Done();
+    watched = permille;
+    ShowProgress();
+    if (Done() != wasDone)
+        DoneChanged();
+}
+
+void WContent::ShowProgress()
+{
+    if (mark)
+        mark->SetShare(kind == Exam ? (Done() ? Progress::kWhole : 0) : watched, Done());
+}
+
+void WContent::DoneChanged()
+{
+    if (segment)
+        segment->CountDone();
+    if (pane)
+        pane->ItemDoneChanged(this);
+}
+
+WProgress *WContent::Mark()
+{
+    BuildRow();
+    return mark;
+}
+
+QString WContent::NumberedName() const
+{
+    return QString::number(number) + QStringLiteral(". ") + name;
+}
+
 QString WContent::IdHex() const
 {
     return CourseDoc::IdHex(id);
@@ -176,6 +226,8 @@ bool WContent::IsBlank(const QString &html)
 
 void WContent::SetCurrent(bool isCurrent)
 {
+    if (isCurrent && pane)
+        pane->ItemCurrent(this);  // first, so that a row it unmarks lets go of the segment before this one holds it
     current = isCurrent;
     BuildDesc();
     if (isCurrent)
@@ -194,6 +246,16 @@ void WContent::mouseReleaseEvent(QMouseEvent *event)
 {
     if (event->button() == Qt::LeftButton)
         Open();
+}
+
+void WContent::keyPressEvent(QKeyEvent *event)
+{
+    const bool enter = event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter;
+    if (enter && pane && pane->ResumeItem() == this) {
+        Open();
+        return;
+    }
+    WSearch::keyPressEvent(event);  // Return elsewhere stays the window's full-screen key
 }
 
 void WContent::Open()

@@ -12,6 +12,7 @@
 
 class QLabel;
 class SCourse;
+class WProgress;
 class WExam;
 class WSegment;
 
@@ -42,6 +43,19 @@ public:
     // True while the row's gate exam stands between the user and the item.
     bool Locked() const;
 
+    // What the learner has done here: the share watched (media) or read (pages) in thousandths, kept
+    // in the record so that a segment counts its rows before they are built. An exam is done when
+    // passed, a media or text item from 90 %.
+    int Watched() const { return watched; }
+    bool Done() const;
+    // Sets the share; the row's mark, the segment's count and the pane's course summary follow.
+    void SetWatched(int permille);
+    // The row's mark: untouched, a thin bar or a check (made with the row).
+    WProgress *Mark();
+    int Number() const { return number; }
+    // "N. name", as the row and the course list name the item.
+    QString NumberedName() const;
+
     // "h:mm:ss" without a leading "0:" or "0:0"; empty from 24 hours on.
     static QString DurationText(qint64 seconds);
     // True when the HTML fragment holds no visible character (markup and white space only).
@@ -60,7 +74,12 @@ protected:
     WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration, qint64 shownSeconds);
 
     void mouseReleaseEvent(QMouseEvent *event) override;
+    // Enter resumes the row the pane marked as where the learner stopped; other keys go on to the window.
+    void keyPressEvent(QKeyEvent *event) override;
     void Open();
+    void ShowProgress();
+    // Done() may have changed: the segment recounts and the pane's summary follows.
+    void DoneChanged();
 
 private:
     void BuildDesc();
@@ -73,6 +92,8 @@ private:
     QLabel *timeLabel = nullptr;
     QLabel *iconLabel = nullptr;
     QLabel *lockLabel = nullptr;  // made with the row when it has a gate
+    WProgress *mark = nullptr;
+    int watched = 0;
     int number;
     qint64 shownSeconds;
     QString desc;          // `desc` as written, for the label

@@ -8,6 +8,7 @@
 #include "course/coursedoc.h"
 #include "course/ldesc.h"
 #include "course/refresh.h"
+#include "course/wprogress.h"
 #include "course/wside.h"
 #include "exam/richtext.h"
 #include "store/settings.h"
@@ -17,6 +18,7 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QGestureEvent>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QMouseEvent>
@@ -80,6 +82,44 @@ WCourse::WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const Q
     layout->addWidget(name);
     layout->addWidget(desc);
     grabGesture(Qt::TapAndHoldGesture);
+}
+
+void WCourse::SetProgress(const Progress::Course &progress)
+{
+    if (progress.listed <= 0) {
+        for (QWidget *part : {static_cast<QWidget *>(bar), static_cast<QWidget *>(doneLabel),
+                              static_cast<QWidget *>(stoppedLabel)})
+            if (part)
+                part->hide();
+        return;
+    }
+    if (!bar) {
+        auto *line = new QHBoxLayout;
+        line->setContentsMargins(0, 2, 0, 0);
+        line->setSpacing(8);
+        bar = new WProgress(WProgress::CourseBar, this);
+        doneLabel = new QLabel(this);
+        doneLabel->setObjectName(QStringLiteral("done"));
+        line->addWidget(bar, 1);
+        line->addWidget(doneLabel);
+        stoppedLabel = new QLabel(this);
+        stoppedLabel->setObjectName(QStringLiteral("done"));
+        stoppedLabel->setTextFormat(Qt::PlainText);  // an item name is the publisher's text
+        static_cast<QVBoxLayout *>(layout())->addLayout(line);
+        layout()->addWidget(stoppedLabel);
+    }
+    const int done = std::min(progress.done, progress.listed);
+    const QString count = tr("Done %1 Of %2.").arg(done).arg(progress.listed);
+    bar->SetShare(int(qint64(done) * Progress::kWhole / progress.listed), done == progress.listed);
+    bar->setAccessibleName(count);
+    bar->show();
+    doneLabel->setText(count);
+    doneLabel->show();
+    // Elided to the tile's width when it is laid out; the tool tip keeps the whole name.
+    const QString stopped = progress.title.isEmpty() ? QString() : tr("Stopped %1.").arg(progress.title);
+    stoppedLabel->setText(QApplication::fontMetrics().elidedText(DirectionMark() + stopped, Qt::ElideRight, 300));
+    stoppedLabel->setToolTip(stopped);
+    stoppedLabel->setVisible(!stopped.isEmpty());
 }
 
 bool WCourse::event(QEvent *event)

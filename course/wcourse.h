@@ -1,11 +1,13 @@
 #pragma once
 #include "course/wsearch.h"
+#include "store/progress.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 
 class QLabel;
 class Win;
+class WProgress;
 
 // One course tile of the course list: name and description; a left click opens the course, a right
 // click or a tap-and-hold opens its menu. GUI thread only.
@@ -16,6 +18,13 @@ public:
             QWidget *parent = nullptr);
 
     void Menu(const QPoint &globalPos);
+
+    // Shows how far the learner is: a bar of the items done, "n of m done" and the item they stopped
+    // at. A course that lists nothing yet (never opened) shows none of it.
+    void SetProgress(const Progress::Course &progress);
+    WProgress *ProgressBar() const { return bar; }
+    QLabel *DoneLabel() const { return doneLabel; }
+    QLabel *StoppedLabel() const { return stoppedLabel; }
 
     QByteArray Lid() const { return lid; }
     QByteArray Cid() const { return cid; }
@@ -43,6 +52,9 @@ private:
     Win *win;
     QLabel *name;
     QLabel *desc;
+    WProgress *bar = nullptr;  // made by the first SetProgress that has something to show
+    QLabel *doneLabel = nullptr;
+    QLabel *stoppedLabel = nullptr;
     QString path;
     QByteArray lid;
     QByteArray cid;

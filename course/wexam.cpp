@@ -35,5 +35,7 @@ void WExam::SetPassed(bool value)
     if (passed == value)
         return;
     passed = value;
+    ShowProgress();
+    DoneChanged();
     emit PassedChanged(passed);
 }

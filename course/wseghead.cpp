@@ -8,7 +8,8 @@
 #include <QLabel>
 #include <QMouseEvent>
 
-WSegHead::WSegHead(WSegment *segment, const QString &name) : QWidget(segment), arrow(new QLabel(this)), segment(segment)
+WSegHead::WSegHead(WSegment *segment, const QString &name)
+    : QWidget(segment), arrow(new QLabel(this)), doneLabel(new QLabel(this)), segment(segment)
 {
     setObjectName(QStringLiteral("head"));
     setCursor(Qt::PointingHandCursor);
@@ -20,6 +21,10 @@ WSegHead::WSegHead(WSegment *segment, const QString &name) : QWidget(segment), a
     label->setToolTip(name);
     layout->addWidget(label);
     layout->addStretch();
+    doneLabel->setObjectName(QStringLiteral("done"));
+    doneLabel->setContentsMargins(8, 2, 6, 0);
+    doneLabel->hide();
+    layout->addWidget(doneLabel);
     layout->addWidget(arrow);
     opacity = new QGraphicsOpacityEffect(arrow);
     opacity->setOpacity(1);
@@ -31,6 +36,12 @@ void WSegHead::SetClickable(bool value)
 {
     clickable = value;
     opacity->setOpacity(value ? 0.999 : 0.3);
+}
+
+void WSegHead::SetDone(int done, int listed)
+{
+    doneLabel->setText(tr("Done %1 Of %2.").arg(done).arg(listed));
+    doneLabel->setVisible(listed > 0);
 }
 
 qreal WSegHead::ArrowOpacity() const

@@ -17,6 +17,9 @@ public:
     // "dw" while open, "uw" while closed.
     void SetArrow(bool open);
     QLabel *Arrow() const { return arrow; }
+    // "n of m done" beside the arrow; hidden for a segment without rows.
+    void SetDone(int done, int listed);
+    QLabel *DoneLabel() const { return doneLabel; }
     qreal ArrowOpacity() const;
 
 protected:
@@ -25,6 +28,7 @@ protected:
 private:
     bool clickable = true;
     QLabel *arrow;
+    QLabel *doneLabel;
     WSegment *segment;
     QGraphicsOpacityEffect *opacity;
 };

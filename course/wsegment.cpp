@@ -8,6 +8,7 @@
 
 #include <QLabel>
 #include <QVBoxLayout>
+#include <algorithm>
 
 WSegment::WSegment(const QString &name, const QString &description, QWidget *parent)
     : WSearch(parent), name(name), description(description)
@@ -80,6 +81,12 @@ void WSegment::HoldCurrent(bool current)
     holdsCurrent = current;
     if (current)
         SetOpen(true);
+}
+
+void WSegment::CountDone()
+{
+    doneCount = int(std::count_if(items.begin(), items.end(), [](const WContent *item) { return item->Done(); }));
+    head->SetDone(doneCount, items.size());
 }
 
 bool WSegment::Search(const QString &query)

@@ -30,6 +30,10 @@ public:
     // Called by a row of this segment when it becomes current or stops being current: a current row
     // opens the segment and locks its head; the segment stays open afterwards.
     void HoldCurrent(bool current);
+    // Counts the rows that are done into the head ("n of m done"); works on the records, so the count
+    // is right before the rows are built.
+    void CountDone();
+    int DoneCount() const { return doneCount; }
 
     // Searches every row first; visible when the query is empty, a row matched or its own keys match.
     bool Search(const QString &query) override;
@@ -50,6 +54,7 @@ private:
     QLabel *descLabel = nullptr;
     bool descBuilt = false;  // the description label is made (or the description is blank)
     bool rowsBuilt = false;  // the rows' widgets are made
+    int doneCount = 0;
     QList<WContent *> items;
 
     void BuildDesc();

@@ -1,8 +1,11 @@
-// The course pane and the picture walk on arbitrary course documents. The input is one JSON text: an
-// object with "info", "data" and "account" (as the store keeps them), or just the item list.
+// The course pane and the picture walk on arbitrary course documents, and the reader of stored watched
+// stretches on the same bytes.
+// The input is one JSON text: an object with "info", "data" and "account" (as the store keeps them), or just
+// the item list.
 #include "course/coursedoc.h"
 #include "course/scourse.h"
 #include "fuzz/fuzzsupport.h"
+#include "store/progress.h"
 
 #include <QApplication>
 #include <QJsonDocument>
@@ -43,6 +46,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     // The stored-text readers see the same bytes.
     CourseDoc::ParseObject(text);
     CourseDoc::ParseArray(text);
+
+    // A stored row of watched stretches, whatever it holds, reads as sorted, disjoint stretches.
+    const Progress::Watched watched = Progress::Watched::Decode(text);
+    int end = -1;
+    for (const auto &stretch : watched.Stretches()) {
+        if (stretch.first <= end || stretch.second <= stretch.first)
+            __builtin_trap();
+        end = stretch.second;
+    }
 
     pane->Load(*folder, info, items, account);
     QCoreApplication::processEvents();

@@ -72,12 +72,14 @@ QString OwnerLockFile()
     return QDir(StoreFolder()).filePath(QStringLiteral("viewinglog.lock"));
 }
 
-bool Keep(const QByteArray &mid, int position, const QByteArray &body)
+bool Keep(const QByteArray &mid, int position, const QByteArray &body, const std::function<bool()> &alongside)
 {
     return InTransaction([&] {
         if (!Replace(mid, kPositionKey, position, QVariant()))
             return false;
-        return body.isEmpty() ? Remove(mid) : Replace(mid, kPendingReportKey, position, body);
+        if (!(body.isEmpty() ? Remove(mid) : Replace(mid, kPendingReportKey, position, body)))
+            return false;
+        return !alongside || alongside();
     });
 }
 

@@ -1,6 +1,7 @@
 #pragma once
 #include <QByteArray>
 #include <QString>
+#include <functional>
 
 // What the open media item has shown so far, kept in "metas" while it plays, so that a run that dies
 // (killed, power cut) loses at most the last few seconds: key 0 is the item's position, which the next
@@ -11,9 +12,10 @@ namespace ViewingLog {
 inline constexpr int kPositionKey = 0;
 inline constexpr int kPendingReportKey = 1;
 
-// Stores the position and the pending report (none when body is empty) in one transaction. False when
-// the store refused; the item plays on either way.
-bool Keep(const QByteArray &mid, int position, const QByteArray &body);
+// Stores the position and the pending report (none when body is empty) in one transaction, with
+// alongside's statements when given. False when the store refused; the item plays on either way.
+bool Keep(const QByteArray &mid, int position, const QByteArray &body,
+          const std::function<bool()> &alongside = {});
 
 // The item closed and its report went to the upload queue (or there was none): nothing is pending.
 void Forget(const QByteArray &mid);

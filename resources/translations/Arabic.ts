@@ -31,6 +31,10 @@
         <source>Course Missing.</source>
         <translation>لم تعد هذه الدورة في مكتبتك.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>لم يصل عنوان تنزيل ملفات هذه الدورة من خادم الدورات بعد. اتصل بالإنترنت وافتح الدورة مرة أخرى.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -136,6 +140,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>لم يصل عنوان تنزيل ملفات هذه الدورة من خادم الدورات بعد. اتصل بالإنترنت وافتح الدورة مرة أخرى.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>إغلاق</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>صفحة دعم الحزمة</translation>
     </message>
@@ -183,6 +195,14 @@
         <source>New Course.</source>
         <translation>دورة جديدة: انقر لفتحها</translation>
     </message>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>أُنجز %1 من %2</translation>
+    </message>
+    <message>
+        <source>Stopped %1.</source>
+        <translation>توقفت عند: %1</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>
@@ -226,6 +246,28 @@
     <message>
         <source>Locked %1.</source>
         <translation>اجتز الاختبار «%1» لفتح هذا الجزء.</translation>
+    </message>
+</context>
+<context>
+    <name>WSegHead</name>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>أُنجز %1 من %2</translation>
+    </message>
+</context>
+<context>
+    <name>WProgress</name>
+    <message>
+        <source>Untouched.</source>
+        <translation>لم يبدأ بعد</translation>
+    </message>
+    <message>
+        <source>Watched %1.</source>
+        <translation>شوهد %1٪</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>مكتمل</translation>
     </message>
 </context>
 <context>

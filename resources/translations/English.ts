@@ -38,6 +38,10 @@
         <source>Course Missing.</source>
         <translation>This course is no longer in your library.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>This course's delivery address has not come from the course service yet. Connect to the internet and open the course again.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -143,6 +147,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>This course's delivery address has not come from the course service yet. Connect to the internet and open the course again.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>Close</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>Package Support Page</translation>
     </message>
@@ -190,6 +202,14 @@
         <source>New Course.</source>
         <translation>New course: click to open it</translation>
     </message>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 of %2 done</translation>
+    </message>
+    <message>
+        <source>Stopped %1.</source>
+        <translation>Stopped at %1</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>
@@ -233,6 +253,28 @@
     <message>
         <source>Locked %1.</source>
         <translation>Pass the exam “%1” to open this part.</translation>
+    </message>
+</context>
+<context>
+    <name>WSegHead</name>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 of %2 done</translation>
+    </message>
+</context>
+<context>
+    <name>WProgress</name>
+    <message>
+        <source>Untouched.</source>
+        <translation>Not started</translation>
+    </message>
+    <message>
+        <source>Watched %1.</source>
+        <translation>%1% watched</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>Done</translation>
     </message>
 </context>
 <context>

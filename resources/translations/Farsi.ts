@@ -38,6 +38,10 @@
         <source>Course Missing.</source>
         <translation>این دوره دیگر در کتابخانهٔ شما نیست.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>نشانی دریافت فایل‌های این دوره هنوز از سرور دوره نرسیده است. به اینترنت وصل شوید و دوره را دوباره باز کنید.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -143,6 +147,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>نشانی دریافت فایل‌های این دوره هنوز از سرور دوره نرسیده است. به اینترنت وصل شوید و دوره را دوباره باز کنید.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>بستن</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>صفحه پشتیبانی بسته</translation>
     </message>
@@ -190,6 +202,14 @@
         <source>New Course.</source>
         <translation>دورهٔ جدید: برای باز کردن کلیک کنید</translation>
     </message>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 از %2 انجام شده</translation>
+    </message>
+    <message>
+        <source>Stopped %1.</source>
+        <translation>آخرین توقف: %1</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>
@@ -233,6 +253,28 @@
     <message>
         <source>Locked %1.</source>
         <translation>برای باز شدن این بخش، آزمون «%1» را بگذرانید.</translation>
+    </message>
+</context>
+<context>
+    <name>WSegHead</name>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 از %2 انجام شده</translation>
+    </message>
+</context>
+<context>
+    <name>WProgress</name>
+    <message>
+        <source>Untouched.</source>
+        <translation>شروع نشده</translation>
+    </message>
+    <message>
+        <source>Watched %1.</source>
+        <translation>%1٪ دیده شده</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>تمام شد</translation>
     </message>
 </context>
 <context>

@@ -38,6 +38,10 @@
         <source>Course Missing.</source>
         <translation>ئەم خولە چیتر لە کتێبخانەکەتدا نییە.</translation>
     </message>
+    <message>
+        <source>No Access.</source>
+        <translation>ناونیشانی وەرگرتنی فایلەکانی ئەم خولە هێشتا لە ڕاژەکاری خولەکان نەگەیشتووە. پەیوەندی بە ئینتەرنێتەوە بکە و خولەکە دووبارە بکەرەوە.</translation>
+    </message>
 </context>
 <context>
     <name>MError</name>
@@ -143,6 +147,14 @@
 <context>
     <name>WCourse</name>
     <message>
+        <source>No Access.</source>
+        <translation>ناونیشانی وەرگرتنی فایلەکانی ئەم خولە هێشتا لە ڕاژەکاری خولەکان نەگەیشتووە. پەیوەندی بە ئینتەرنێتەوە بکە و خولەکە دووبارە بکەرەوە.</translation>
+    </message>
+    <message>
+        <source>Close</source>
+        <translation>داخستن</translation>
+    </message>
+    <message>
         <source>Support Page</source>
         <translation>پەڕەی پشتگیری پاکێج</translation>
     </message>
@@ -190,6 +202,14 @@
         <source>New Course.</source>
         <translation>خولی نوێ: بۆ کردنەوە کرتە بکە</translation>
     </message>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 لە %2 تەواو بووە</translation>
+    </message>
+    <message>
+        <source>Stopped %1.</source>
+        <translation>دوایین وەستان: %1</translation>
+    </message>
 </context>
 <context>
     <name>WPane</name>
@@ -233,6 +253,28 @@
     <message>
         <source>Locked %1.</source>
         <translation>بۆ کردنەوەی ئەم بەشە، تاقیکردنەوەی «%1» تێپەڕێنە.</translation>
+    </message>
+</context>
+<context>
+    <name>WSegHead</name>
+    <message>
+        <source>Done %1 Of %2.</source>
+        <translation>%1 لە %2 تەواو بووە</translation>
+    </message>
+</context>
+<context>
+    <name>WProgress</name>
+    <message>
+        <source>Untouched.</source>
+        <translation>دەستی پێنەکراوە</translation>
+    </message>
+    <message>
+        <source>Watched %1.</source>
+        <translation>%1٪ بینراوە</translation>
+    </message>
+    <message>
+        <source>Done.</source>
+        <translation>تەواو بوو</translation>
     </message>
 </context>
 <context>

@@ -111,6 +111,14 @@ class Session(Driver):
         row = store.execute("SELECT num FROM metas WHERE id = ? AND key = 0", (bytes.fromhex(WELCOME),)).fetchone()
         if not row or row[0] < 10:
             raise Failure("metas holds no position for the lecture: %r" % (row,))
+        # Progress: the lecture keeps what it showed, and the course summary behind the tile counts the pass.
+        if not store.execute("SELECT 1 FROM metas WHERE id = ? AND key = 2", (bytes.fromhex(WELCOME),)).fetchone():
+            raise Failure("metas holds no watched stretches for the lecture")
+        summary = store.execute("SELECT buf FROM metas WHERE key = 3").fetchone()
+        raw = (summary[0] or b"") if summary else b""
+        summary = json.loads((raw.encode() if isinstance(raw, str) else bytes(raw)).decode() or "{}")
+        if summary.get("done", 0) < 1 or summary.get("listed", 0) < summary.get("done", 0):
+            raise Failure("the course summary does not count the passed exam: %r" % summary)
         # The report of the lecture that plays while the player closes stays queued for the next start;
         # whether there is one depends on how long the closing took (only stretches over 5 s count).
         left = [bytes(row[0]) for row in store.execute("SELECT body FROM uploads")]
