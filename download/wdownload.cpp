@@ -17,6 +17,7 @@ class ElidedName : public QLabel {
 public:
     ElidedName(const QString &full, int width, QWidget *parent) : QLabel(parent), full(full), width(width)
     {
+        setTextFormat(Qt::PlainText);  // the publisher's name, never markup
         Elide();
     }
 

@@ -109,6 +109,7 @@ private slots:
     void playbackOfDownloadingItemWaitsForWorker();
     void rowNameElidedWithFullTooltip();
     void rowNameElidedAgainstDrawnFont();
+    void rowNameShownAsWritten();
     void rowErrorTooltips();
     void rowsLoadInTableOrder();
 
@@ -689,6 +690,20 @@ void TestSDownloads::rowNameElidedWithFullTooltip()
     QVERIFY(row->PercentLabel()->text().isEmpty());
     QVERIFY(!row->Spinner());
     QVERIFY(!row->ErrorIcon());
+}
+
+void TestSDownloads::rowNameShownAsWritten()
+{
+    // The publisher's name is text: tags in it are shown, never applied.
+    MakePane();
+    pane->AddDownload(kLid, kCid, kMid1, 0, kPayload, QStringLiteral("<b>Loops</b> <i>and</i> more"));
+    QLabel *name = pane->Rows().at(0)->NameLabel();
+    QLabel written;
+    written.setTextFormat(Qt::PlainText);
+    written.setFont(name->font());
+    written.setText(name->text());
+    QVERIFY(name->text().contains(QStringLiteral("<b>")));
+    QCOMPARE(name->sizeHint().width(), written.sizeHint().width());
 }
 
 void TestSDownloads::rowNameElidedAgainstDrawnFont()
