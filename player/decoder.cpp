@@ -268,6 +268,9 @@ void Decoder::WaitForHeader()
         emit Loading(0, fetcher->Message(), itemSerial);
         QThread::msleep(kPollMs);
     }
+    // A transfer that failed ends its wait by no longer being busy: its code, not a short header, is the cause.
+    if (int code = fetcher->Error())
+        throw EX{code, file.Error(), {}};
 }
 
 void Decoder::ReadHeader(qint64 containerSize)

@@ -47,6 +47,7 @@ public:
     std::atomic<bool> busy{false};
     std::atomic<qint64> stallAt;
     std::atomic<bool> endAtStall{false};  // at the stall point the transfer ends instead of waiting
+    std::atomic<int> errorAtStall{0};     // with endAtStall: the code it ends with, set just before busy clears
     std::atomic<int> startDelayMs{0};     // the first bytes arrive this late
 
 private:
@@ -63,6 +64,7 @@ private:
                 }
                 received += n;
             } else if (endAtStall) {
+                error = errorAtStall.load();
                 break;
             }
             std::this_thread::sleep_for(std::chrono::milliseconds(intervalMs));

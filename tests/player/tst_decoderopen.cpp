@@ -349,6 +349,24 @@ private slots:
         QVERIFY(!decoder.Input());
     }
 
+    // A transfer that fails after part of the header: its own error is reported, not a short header. The
+    // real fetcher sets the code and clears busy together, so the wait may first see it no longer busy.
+    void headerTransferFailsPartway()
+    {
+        Decoder decoder;
+        decoder.SetContext(course, QString());
+        auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, 100, 5, 100);
+        owned->endAtStall = true;
+        owned->errorAtStall = 580;
+        decoder.SetFetcher(std::move(owned));
+        QSignalSpy errors(&decoder, &Decoder::Error);
+        decoder.Open(Ref(QByteArray()));
+        QTRY_COMPARE(decoder.pendingOpens.load(), 0);
+        QCOMPARE(errors.count(), 1);
+        QCOMPARE(errors[0][0].toInt(), 580);
+        QVERIFY(!decoder.Input());
+    }
+
     void rememberedPosition_data()
     {
         QTest::addColumn<bool>("pcont");
