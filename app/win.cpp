@@ -525,11 +525,17 @@ void Win::ExamResult(WExam *exam, const QByteArray &payload)
 void Win::OnPlaying(int second, bool seeked)
 {
     if (second == -1 || second == -2) {
+        if (second == -1)
+            awaitingStart = false;
         SetPlaying(second == -1 ? 1 : 0);
         side->show();
         mainArea->SetSidebarIcon(true);
         return;
     }
+    // The engine reports from its own thread: what an item sent before it was closed must not count
+    // for the next one (or for none).
+    if (awaitingStart || !currentItem || currentItem->kind != 0)
+        return;
     if (seeked) {
         CloseStretch();
         stretchStart = second;
@@ -650,6 +656,10 @@ void Win::OpenItem(WContent *item)
         auto *media = static_cast<WMedia *>(item);
         currentMedia = media;
         watched = Progress::LoadWatched(media->id);
+        position = 0;
+        stretchStart = 0;
+        keptAt = -1;
+        awaitingStart = true;
         mainArea->OpenMedia(media);
         // Returns only once the scheduled downloader has closed this item's file.
         side->Downloads()->SetPaused(true, media->id);

@@ -106,6 +106,8 @@ private slots:
     void openingMarksWhereTheLearnerStopped_data();
     void openingMarksWhereTheLearnerStopped();
     void openingAnotherItemClearsTheMark();
+    void lateReportsCountForNoOtherItem_data();
+    void lateReportsCountForNoOtherItem();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -447,4 +449,44 @@ void TestWinProgress::openingAnotherItemClearsTheMark()
 }
 
 QTEST_MAIN(TestWinProgress)
+void TestWinProgress::lateReportsCountForNoOtherItem_data()
+{
+    QTest::addColumn<bool>("courseClosed");
+    QTest::newRow("next item opened at once") << false;
+    QTest::newRow("course closed mid-item") << true;
+}
+
+void TestWinProgress::lateReportsCountForNoOtherItem()
+{
+    // The engine's reports are queued from its thread: a few of the lecture left may arrive after the
+    // next one was opened (or after the course closed), before the engine begins the next one.
+    QFETCH(bool, courseClosed);
+    OpenCourse();
+    Play(kWelcome, {{0, 100, 0}});
+    if (courseClosed) {
+        win->CloseCourse(0);
+        Watch(101, 280, false);
+        OpenCourse();
+        win->OpenItem(Item(kDeepDive));
+    } else {
+        win->OpenItem(Item(kDeepDive));
+        Watch(101, 280, false);
+    }
+    QCOMPARE(win->CurrentItem(), Item(kDeepDive));
+    win->OnPlaying(-1, false);
+    Watch(200, 230, true);  // resumed where it was left
+    win->CloseMedia(false, false);
+
+    auto spans = [](const QString &id) {
+        QStringList out;
+        const Progress::Watched stored = Progress::LoadWatched(QByteArray::fromHex(id.toLatin1()));
+        for (const auto &s : stored.Stretches())
+            out << QString("%1-%2").arg(s.first).arg(s.second);
+        return out.join(',');
+    };
+    QCOMPARE(spans(kDeepDive), QString("200-230"));
+    QCOMPARE(StoredShare(kDeepDive), 100);
+    QCOMPARE(spans(kWelcome), QString("0-100"));
+}
+
 #include "tst_winprogress.moc"
