@@ -108,6 +108,8 @@ private slots:
     void openingAnotherItemClearsTheMark();
     void lateReportsCountForNoOtherItem_data();
     void lateReportsCountForNoOtherItem();
+    void summaryFollowsTheDocument_data();
+    void summaryFollowsTheDocument();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -487,6 +489,43 @@ void TestWinProgress::lateReportsCountForNoOtherItem()
     QCOMPARE(spans(kDeepDive), QString("200-230"));
     QCOMPARE(StoredShare(kDeepDive), 100);
     QCOMPARE(spans(kWelcome), QString("0-100"));
+}
+
+void TestWinProgress::summaryFollowsTheDocument_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("item still listed, renamed and renumbered") << kDeepDive << true;
+    QTest::newRow("item removed from the course") << QString("0000000000000000000000ee") << false;
+}
+
+void TestWinProgress::summaryFollowsTheDocument()
+{
+    // A summary stored when the course had other items: nine of them, the last one opened named so.
+    QFETCH(QString, last);
+    QFETCH(bool, listed);
+    Progress::Course old;
+    old.done = 7;
+    old.listed = 9;
+    old.last = QByteArray::fromHex(last.toLatin1());
+    old.title = "9. Old name";
+    QVERIFY(Progress::SaveCourse(kLid, kCid, old));
+
+    OpenCourse();
+    Progress::Course now;
+    QVERIFY(Progress::LoadCourse(kLid, kCid, &now));
+    QCOMPARE(now.listed, 5);
+    QCOMPARE(now.done, 0);
+    if (listed) {
+        QCOMPARE(now.last, QByteArray::fromHex(last.toLatin1()));
+        QCOMPARE(now.title, Item(last)->NumberedName());
+        QCOMPARE(Pane()->ResumeItem(), Item(last));
+    } else {
+        QVERIFY(now.last.isEmpty());
+        QVERIFY(now.title.isEmpty());
+        QVERIFY(!Pane()->ResumeItem());
+    }
+    QVERIFY(!now.title.contains("Old name"));
 }
 
 #include "tst_winprogress.moc"
