@@ -571,8 +571,9 @@ bool Win::KeepWatched(int *share)
     if (position - stretchStart > 5)  // the stretch playing now, as the report would count it
         watched.Add(stretchStart, position);
     const int length = currentItem->duration > 0 ? currentItem->duration : decoder->durationSeconds.load();
-    *share = watched.Permille(length);
-    return Progress::SaveWatched(currentItem->id, watched, length);
+    // Closed before the engine knew the length: the row keeps the share it had rather than drop to none.
+    *share = length > 0 ? watched.Permille(length) : currentItem->Watched();
+    return Progress::SaveWatched(currentItem->id, watched, *share);
 }
 
 void Win::CloseStretch()

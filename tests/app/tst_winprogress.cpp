@@ -110,6 +110,7 @@ private slots:
     void lateReportsCountForNoOtherItem();
     void summaryFollowsTheDocument_data();
     void summaryFollowsTheDocument();
+    void unknownLengthKeepsTheShare();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -526,6 +527,22 @@ void TestWinProgress::summaryFollowsTheDocument()
         QVERIFY(!Pane()->ResumeItem());
     }
     QVERIFY(!now.title.contains("Old name"));
+}
+
+void TestWinProgress::unknownLengthKeepsTheShare()
+{
+    // A lecture the document gives no length for, closed before the engine found it out, keeps the
+    // share an earlier run stored; its stretches still grow.
+    OpenCourse();
+    Play(kDeepDive, {{0, 150, 0}});
+    win->CloseMedia(false, false);
+    QCOMPARE(StoredShare(kDeepDive), 500);
+    Item(kDeepDive)->duration = 0;
+    Play(kDeepDive, {{150, 200, 1}});
+    win->CloseMedia(false, false);
+    QCOMPARE(StoredShare(kDeepDive), 500);
+    QCOMPARE(Item(kDeepDive)->Watched(), 500);
+    QCOMPARE(Progress::LoadWatched(QByteArray::fromHex(kDeepDive.toLatin1())).Seconds(), 200);
 }
 
 #include "tst_winprogress.moc"
