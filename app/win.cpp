@@ -539,11 +539,17 @@ void Win::ExamResult(WExam *exam, const QByteArray &payload)
 void Win::OnPlaying(int second, bool seeked)
 {
     if (second == -1 || second == -2) {
+        if (second == -1)
+            awaitingStart = false;
         SetPlaying(second == -1 ? 1 : 0);
         side->show();
         mainArea->SetSidebarIcon(true);
         return;
     }
+    // The engine reports from its own thread: what an item sent before it was closed must not count
+    // for the next one (or for none).
+    if (awaitingStart || !currentItem || currentItem->kind != 0)
+        return;
     if (seeked) {
         CloseStretch();
         stretchStart = second;
@@ -580,8 +586,9 @@ bool Win::KeepWatched(int *share)
     if (position - stretchStart > 5)  // the stretch playing now, as the report would count it
         watched.Add(stretchStart, position);
     const int length = currentItem->duration > 0 ? currentItem->duration : decoder->durationSeconds.load();
-    *share = watched.Permille(length);
-    return Progress::SaveWatched(currentItem->id, watched, length);
+    // Closed before the engine knew the length: the row keeps the share it had rather than drop to none.
+    *share = length > 0 ? watched.Permille(length) : currentItem->Watched();
+    return Progress::SaveWatched(currentItem->id, watched, *share);
 }
 
 void Win::CloseStretch()
@@ -665,6 +672,10 @@ void Win::OpenItem(WContent *item)
         auto *media = static_cast<WMedia *>(item);
         currentMedia = media;
         watched = Progress::LoadWatched(media->id);
+        position = 0;
+        stretchStart = 0;
+        keptAt = -1;
+        awaitingStart = true;
         mainArea->OpenMedia(media);
         // Returns only once the scheduled downloader has closed this item's file.
         side->Downloads()->SetPaused(true, media->id);

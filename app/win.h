@@ -153,6 +153,8 @@ private:
     bool playing = false;
     int position = 0;
     int stretchStart = 0;
+    // The opened media item has not begun yet: position reports still queued are the previous item's.
+    bool awaitingStart = false;
     int narrow = -1;  // unknown until the first layout
     QString courseName;
     QPoint dragOrigin;

@@ -118,8 +118,14 @@ void SCourse::TrackCourse(const QByteArray &courseLid, const QByteArray &courseC
     cid = courseCid;
     Progress::Course stored;
     if (Progress::LoadCourse(lid, cid, &stored)) {
-        lastId = stored.last;
-        lastTitle = stored.title;
+        // The document may have dropped, renamed or renumbered that item since: the tile names it as
+        // the rows do now, or not at all.
+        const auto found = std::find_if(items.begin(), items.end(),
+                                        [&stored](WContent *item) { return item->id == stored.last; });
+        if (found != items.end()) {
+            lastId = stored.last;
+            lastTitle = (*found)->NumberedName();
+        }
     }
     SaveSummary();  // the document or the account may have changed since the summary was stored
     if (!lastId.isEmpty())

@@ -129,9 +129,9 @@ Watched LoadWatched(const QByteArray &mid)
     return Watched::Decode(q.value(0).toByteArray());
 }
 
-bool SaveWatched(const QByteArray &mid, const Watched &watched, int length)
+bool SaveWatched(const QByteArray &mid, const Watched &watched, int permille)
 {
-    return Replace(mid, kWatchedKey, watched.Permille(length), watched.Encode());
+    return Replace(mid, kWatchedKey, std::clamp(permille, 0, kWhole), watched.Encode());
 }
 
 bool MarkRead(const QByteArray &id)

@@ -42,9 +42,9 @@ private:
 
 // What the item's row says it has shown so far (nothing when there is no row or it is unreadable).
 Watched LoadWatched(const QByteArray &mid);
-// Stores the stretches and their share of length seconds. Runs no transaction of its own, so that it
-// can join the caller's.
-bool SaveWatched(const QByteArray &mid, const Watched &watched, int length);
+// Stores the stretches and their share in thousandths. Runs no transaction of its own, so that it can
+// join the caller's.
+bool SaveWatched(const QByteArray &mid, const Watched &watched, int permille);
 // A page that was opened counts as read whole.
 bool MarkRead(const QByteArray &id);
 // Every item's share in thousandths, by 12-byte id: one query for a whole course.

@@ -314,6 +314,7 @@ void TestWinCourse::stretchesFromJumps()
     OpenCourse();
     WMedia *media = Media(kVideo);
     win->OpenItem(media);
+    win->OnPlaying(-1, false);  // the engine's first report for an item
     // 0:00 to 0:12, jump to 1:00, on to 1:40, jump to 3:00, close at 3:23.
     Watch(0, 12, false);
     Watch(60, 100, true);
@@ -328,6 +329,7 @@ void TestWinCourse::stretchesFromJumps()
 
     // An item watched for five seconds or less sends no report at all.
     win->OpenItem(media);
+    win->OnPlaying(-1, false);  // the engine's first report for an item
     Watch(0, 5, false);
     win->CloseMedia(false, false);
     QTest::qWait(300);
@@ -340,6 +342,7 @@ void TestWinCourse::closingWindowStoresReportForNextStart()
     QVERIFY2(StartService(), qPrintable(service->errorText()));
     OpenCourse();
     win->OpenItem(Media(kVideo));
+    win->OnPlaying(-1, false);  // the engine's first report for an item
     Watch(0, 30, false);
     win->close();
     QVERIFY(win->isHidden());

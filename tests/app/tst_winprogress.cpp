@@ -106,6 +106,11 @@ private slots:
     void openingMarksWhereTheLearnerStopped_data();
     void openingMarksWhereTheLearnerStopped();
     void openingAnotherItemClearsTheMark();
+    void lateReportsCountForNoOtherItem_data();
+    void lateReportsCountForNoOtherItem();
+    void summaryFollowsTheDocument_data();
+    void summaryFollowsTheDocument();
+    void unknownLengthKeepsTheShare();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -447,4 +452,97 @@ void TestWinProgress::openingAnotherItemClearsTheMark()
 }
 
 QTEST_MAIN(TestWinProgress)
+void TestWinProgress::lateReportsCountForNoOtherItem_data()
+{
+    QTest::addColumn<bool>("courseClosed");
+    QTest::newRow("next item opened at once") << false;
+    QTest::newRow("course closed mid-item") << true;
+}
+
+void TestWinProgress::lateReportsCountForNoOtherItem()
+{
+    // The engine's reports are queued from its thread: a few of the lecture left may arrive after the
+    // next one was opened (or after the course closed), before the engine begins the next one.
+    QFETCH(bool, courseClosed);
+    OpenCourse();
+    Play(kWelcome, {{0, 100, 0}});
+    if (courseClosed) {
+        win->CloseCourse(0);
+        Watch(101, 280, false);
+        OpenCourse();
+        win->OpenItem(Item(kDeepDive));
+    } else {
+        win->OpenItem(Item(kDeepDive));
+        Watch(101, 280, false);
+    }
+    QCOMPARE(win->CurrentItem(), Item(kDeepDive));
+    win->OnPlaying(-1, false);
+    Watch(200, 230, true);  // resumed where it was left
+    win->CloseMedia(false, false);
+
+    auto spans = [](const QString &id) {
+        QStringList out;
+        const Progress::Watched stored = Progress::LoadWatched(QByteArray::fromHex(id.toLatin1()));
+        for (const auto &s : stored.Stretches())
+            out << QString("%1-%2").arg(s.first).arg(s.second);
+        return out.join(',');
+    };
+    QCOMPARE(spans(kDeepDive), QString("200-230"));
+    QCOMPARE(StoredShare(kDeepDive), 100);
+    QCOMPARE(spans(kWelcome), QString("0-100"));
+}
+
+void TestWinProgress::summaryFollowsTheDocument_data()
+{
+    QTest::addColumn<QString>("last");
+    QTest::addColumn<bool>("listed");
+    QTest::newRow("item still listed, renamed and renumbered") << kDeepDive << true;
+    QTest::newRow("item removed from the course") << QString("0000000000000000000000ee") << false;
+}
+
+void TestWinProgress::summaryFollowsTheDocument()
+{
+    // A summary stored when the course had other items: nine of them, the last one opened named so.
+    QFETCH(QString, last);
+    QFETCH(bool, listed);
+    Progress::Course old;
+    old.done = 7;
+    old.listed = 9;
+    old.last = QByteArray::fromHex(last.toLatin1());
+    old.title = "9. Old name";
+    QVERIFY(Progress::SaveCourse(kLid, kCid, old));
+
+    OpenCourse();
+    Progress::Course now;
+    QVERIFY(Progress::LoadCourse(kLid, kCid, &now));
+    QCOMPARE(now.listed, 5);
+    QCOMPARE(now.done, 0);
+    if (listed) {
+        QCOMPARE(now.last, QByteArray::fromHex(last.toLatin1()));
+        QCOMPARE(now.title, Item(last)->NumberedName());
+        QCOMPARE(Pane()->ResumeItem(), Item(last));
+    } else {
+        QVERIFY(now.last.isEmpty());
+        QVERIFY(now.title.isEmpty());
+        QVERIFY(!Pane()->ResumeItem());
+    }
+    QVERIFY(!now.title.contains("Old name"));
+}
+
+void TestWinProgress::unknownLengthKeepsTheShare()
+{
+    // A lecture the document gives no length for, closed before the engine found it out, keeps the
+    // share an earlier run stored; its stretches still grow.
+    OpenCourse();
+    Play(kDeepDive, {{0, 150, 0}});
+    win->CloseMedia(false, false);
+    QCOMPARE(StoredShare(kDeepDive), 500);
+    Item(kDeepDive)->duration = 0;
+    Play(kDeepDive, {{150, 200, 1}});
+    win->CloseMedia(false, false);
+    QCOMPARE(StoredShare(kDeepDive), 500);
+    QCOMPARE(Item(kDeepDive)->Watched(), 500);
+    QCOMPARE(Progress::LoadWatched(QByteArray::fromHex(kDeepDive.toLatin1())).Seconds(), 200);
+}
+
 #include "tst_winprogress.moc"

@@ -135,9 +135,9 @@ void TestProgress::rowsInTheStore()
     Progress::Watched watched;
     watched.Add(0, 100);
     watched.Add(200, 250);
-    QVERIFY(Progress::SaveWatched(video, watched, 600));
+    QVERIFY(Progress::SaveWatched(video, watched, watched.Permille(600)));
     watched.Add(50, 220);  // written again: one row, replaced
-    QVERIFY(Progress::SaveWatched(video, watched, 600));
+    QVERIFY(Progress::SaveWatched(video, watched, watched.Permille(600)));
     QVERIFY(Progress::MarkRead(page));
     QCOMPARE(Column("SELECT COUNT(*) FROM metas WHERE key = 2").toInt(), 2);
     QCOMPARE(Text(Progress::LoadWatched(video).Stretches()), QString("0-250"));
@@ -151,7 +151,7 @@ void TestProgress::rowsInTheStore()
     q.prepare("REPLACE INTO metas (id, key, num) VALUES (?, 0, 77)");
     q.addBindValue(video);
     QVERIFY(q.exec());
-    QVERIFY(Progress::SaveWatched(video, watched, 300));
+    QVERIFY(Progress::SaveWatched(video, watched, watched.Permille(300)));
     QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 0", {video}).toInt(), 77);
     QCOMPARE(Progress::Shares().value(video), 833);
 
