@@ -48,6 +48,8 @@ class Session(Driver):
         self.key("Left")
         self.find("the first cue", lambda n: plain(n) == "Welcome to Lumora.", timeout=30)
         self.shot("captions")
+        # Going back for the cue cut the first stretch short; only stretches over 5 s make a viewing report.
+        self.wait_position("playing on from the start", lambda at, length: at >= 7, timeout=30)
 
         before = self.position()[0]
         self.key("Right")
