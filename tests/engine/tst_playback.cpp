@@ -337,8 +337,9 @@ private slots:
         auto owned = std::make_unique<GrowingFetcher>(decoder.File(), lecture, int(stall), 1, stall);
         GrowingFetcher *source = owned.get();
         decoder.SetFetcher(std::move(owned));
-        decoder.Open(Ref(QByteArray(), lecture.size()));
+        // Connected before the open: the decoder thread calls the spy's counter as soon as it loads.
         QueuedSpy loading(&decoder, &Decoder::Loading);
+        decoder.Open(Ref(QByteArray(), lecture.size()));
         QTRY_VERIFY_WITH_TIMEOUT(watch.Reported(0) && loading.count() > 0, 20000);
         source->error = 580;  // the transfer breaks while the reader waits for the rest
         QTRY_COMPARE_WITH_TIMEOUT(watch.errors.size(), 1, 20000);
