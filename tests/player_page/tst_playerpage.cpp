@@ -423,6 +423,8 @@ private slots:
     // at 50 a known tone is recorded at half the level it has at 100.
     void storedVolumeAtStart()
     {
+        if (soundless)
+            QSKIP("measures the level recorded from the sound server, which this run has none of");
         double level[2] = {0, 0};
         const int gains[2] = {100, 50};
         for (int i = 0; i < 2; ++i) {
