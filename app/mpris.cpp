@@ -267,7 +267,7 @@ WContent *Mpris::Neighbour(int step) const
 
 void Mpris::SetRate(double rate)
 {
-    // Rate 0 means pause, as the specification asks.
+    // Rate 0 means pause to MPRIS clients.
     if (rate <= 0 || !std::isfinite(rate)) {
         if (rate == 0)
             Pause();
@@ -347,7 +347,7 @@ void Mpris::Seek(qlonglong offset)
     // Compared without adding, so that no offset a client sends can overflow.
     const qlonglong position = Position();
     if (offset > qlonglong(LengthSeconds()) * microseconds - position) {
-        Next();  // past the end, as the specification asks
+        Next();  // MPRIS clients expect a seek past the end to move on
         return;
     }
     const qlonglong target = offset < -position ? 0 : position + offset;
