@@ -61,7 +61,7 @@ void WProgress::paintEvent(QPaintEvent *)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     // The title colour reads on the side bar and on the current row alike; the track darkens either.
-    const QColor accent(QLatin1String(Brand::titleColor));
+    const QColor accent = QColor(QLatin1String(Brand::titleColor));
 
     if (state == QLatin1String("check")) {
         // A check mark the height of the kind icon, centred in the mark's place.
