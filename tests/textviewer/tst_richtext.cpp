@@ -2,7 +2,7 @@
 // only when every picture it would load lies in the data folder, and only web and mail links open.
 #include "course/wcourse.h"
 #include "course/wsegment.h"
-#include "exam/richtext.h"
+#include "widgets/richtext.h"
 
 #include <QDesktopServices>
 
