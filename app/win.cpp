@@ -9,6 +9,7 @@
 #include "course/pictures.h"
 #include "course/refresh.h"
 #include "course/scourse.h"
+#include "course/scourses.h"
 #include "course/waddcourse.h"
 #include "course/wcontent.h"
 #include "course/wexam.h"
