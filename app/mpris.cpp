@@ -1,16 +1,14 @@
 #include "app/mpris.h"
 
 #include "app/win.h"
+#include "app/wside.h"
 #include "course/scourse.h"
 #include "course/wcontent.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "player/decoder.h"
 #include "player/wfoot.h"
-#include "player/wgain.h"
 #include "player/wmain.h"
 #include "player/wrate.h"
-#include "app/wslider.h"
 
 #include <QCoreApplication>
 #include <QDBusAbstractAdaptor>
@@ -141,8 +139,8 @@ Mpris::Mpris(Win *window) : QObject(window), win(window)
     connect(win, &Win::StateChanged, this, &Mpris::Update);
     connect(win, &Win::Jumped, this, &Mpris::Jumped);
     WFoot *foot = win->Main()->Foot();
-    connect(foot->Rate()->Slider(), &QSlider::valueChanged, this, &Mpris::Update);
-    connect(foot->Gain()->Slider(), &QSlider::valueChanged, this, &Mpris::Update);
+    connect(foot, &WFoot::RateChanged, this, &Mpris::Update);
+    connect(foot, &WFoot::GainChanged, this, &Mpris::Update);
 }
 
 Mpris::~Mpris()
@@ -228,22 +226,22 @@ qlonglong Mpris::Position() const
 
 double Mpris::Rate() const
 {
-    return WRate::RateOf(win->Main()->Foot()->Rate()->Slider()->value());
+    return WRate::RateOf(win->Main()->Foot()->RateStep());
 }
 
 double Mpris::MinimumRate() const
 {
-    return WRate::RateOf(win->Main()->Foot()->Rate()->Slider()->minimum());
+    return WRate::RateOf(win->Main()->Foot()->MinimumRateStep());
 }
 
 double Mpris::MaximumRate() const
 {
-    return WRate::RateOf(win->Main()->Foot()->Rate()->Slider()->maximum());
+    return WRate::RateOf(win->Main()->Foot()->MaximumRateStep());
 }
 
 double Mpris::Volume() const
 {
-    return win->Main()->Foot()->Gain()->Slider()->value() / 100.0;
+    return win->Main()->Foot()->GainValue() / 100.0;
 }
 
 bool Mpris::CanPlay() const
@@ -273,9 +271,9 @@ void Mpris::SetRate(double rate)
             Pause();
         return;
     }
-    WSlider *slider = win->Main()->Foot()->Rate()->Slider();
-    rate = std::min(rate, WRate::RateOf(slider->maximum()));  // any double a client sends stays in range
-    slider->setValue(qBound(slider->minimum(), int(std::lround(rate * 10)) - 5, slider->maximum()));
+    WFoot *foot = win->Main()->Foot();
+    rate = std::min(rate, WRate::RateOf(foot->MaximumRateStep()));  // any double a client sends stays in range
+    foot->SetRateStep(qBound(foot->MinimumRateStep(), int(std::lround(rate * 10)) - 5, foot->MaximumRateStep()));
     Update();  // an unchanged slider still owes the caller the rate it really got
 }
 
@@ -283,9 +281,8 @@ void Mpris::SetVolume(double volume)
 {
     if (!std::isfinite(volume))
         return;
-    WSlider *slider = win->Main()->Foot()->Gain()->Slider();
     volume = qBound(0.0, volume, 1.0);
-    slider->setValue(qBound(slider->minimum(), int(std::lround(volume * 100)), slider->maximum()));
+    win->Main()->Foot()->SetGain(int(std::lround(volume * 100)));
     Update();
 }
 

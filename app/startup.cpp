@@ -1,13 +1,13 @@
 #include "app/startup.h"
 
-#include "app/brand.h"
-#include "app/instance.h"
-#include "app/site.h"
 #include "app/stylesheet.h"
-#include "app/wdialog.h"
 #include "app/win.h"
+#include "base/brand.h"
+#include "base/instance.h"
+#include "base/site.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "widgets/wdialog.h"
 
 #include <QApplication>
 #include <QFontDatabase>

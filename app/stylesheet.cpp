@@ -1,6 +1,6 @@
 #include "app/stylesheet.h"
 
-#include "app/brand.h"
+#include "base/brand.h"
 
 QString AppStyleSheet()
 {

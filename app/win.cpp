@@ -1,21 +1,19 @@
 #include "app/win.h"
 
-#include "app/bbutton.h"
-#include "app/brand.h"
-#include "app/merror.h"
 #include "app/mpris.h"
-#include "app/platform.h"
-#include "app/service.h"
-#include "app/wdialog.h"
-#include "app/wslider.h"
+#include "app/wside.h"
+#include "base/brand.h"
+#include "base/platform.h"
+#include "base/service.h"
+#include "course/coursedoc.h"
+#include "course/pictures.h"
+#include "course/refresh.h"
+#include "course/scourse.h"
+#include "course/scourses.h"
+#include "course/waddcourse.h"
 #include "course/wcontent.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
-#include "course/coursedoc.h"
-#include "course/refresh.h"
-#include "course/scourse.h"
-#include "course/waddcourse.h"
-#include "course/wside.h"
 #include "course/wtext.h"
 #include "download/sdownloader.h"
 #include "download/sdownloads.h"
@@ -26,88 +24,37 @@
 #include "player/decoder.h"
 #include "player/downloader.h"
 #include "player/wfoot.h"
-#include "player/wgain.h"
 #include "player/whead.h"
 #include "player/wmain.h"
-#include "player/wrate.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "store/viewinglog.h"
+#include "widgets/bbutton.h"
+#include "widgets/icons.h"
+#include "widgets/merror.h"
+#include "widgets/wdialog.h"
 
 #include <QApplication>
 #include <QCloseEvent>
 #include <QFileInfo>
-#include <QFontDatabase>
 #include <QGridLayout>
 #include <QJsonDocument>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QPainter>
-#include <QSaveFile>
 #include <QSizeGrip>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QSvgRenderer>
-#include <QTransform>
-#include <QUrl>
 #include <QWheelEvent>
-#include <QtEndian>
 #include <cmath>
 
-QMap<QString, QPixmap> iconMap;
-
-const QFontMetrics &MeasuringFont()
-{
-    static const QFontMetrics metrics = [] {
-        QFont probe(QStringLiteral("qvfont"));
-        probe.setPointSize(100);
-        const int average = QFontMetrics(probe).averageCharWidth();
-        QFont font(QStringLiteral("qvfont"));
-        font.setPointSize(average > 0 ? std::max(1, int(std::floor(78.0 / average * 100))) : 78);
-        return QFontMetrics(font);
-    }();
-    return metrics;
-}
-
 namespace {
-
-QPixmap RenderIcon(const QString &path, int side, bool turned = false)
-{
-    QPixmap pixmap(side, side);
-    pixmap.fill(Qt::transparent);
-    QSvgRenderer renderer(path);
-    if (renderer.isValid()) {
-        QPainter painter(&pixmap);
-        renderer.render(&painter);
-    }
-    return turned ? pixmap.transformed(QTransform().rotate(180)) : pixmap;
-}
-
-// Media seconds in the 5-second units of the viewing report, to the nearest unit.
-quint16 Units(int seconds)
-{
-    return quint16(std::lround(seconds / 5.0));
-}
 
 // How often, in media seconds of play, the open item's progress is kept in the store.
 constexpr int kKeepEverySeconds = 5;
 
 // Shown in place of the item when no access segment is known and the hosts would be needed.
 constexpr int kNoAccessKind = 403;
-
-// Viewing report payload: the item's id, then every stretch as two 16-bit big-endian numbers.
-QByteArray ViewingPayload(const QByteArray &mid, const QVector<QPair<quint16, quint16>> &stretches)
-{
-    QByteArray payload = mid;
-    for (const auto &stretch : stretches) {
-        char pair[4];
-        qToBigEndian<quint16>(stretch.first, pair);
-        qToBigEndian<quint16>(stretch.second, pair + 2);
-        payload.append(pair, 4);
-    }
-    return payload;
-}
 
 }  // namespace
 
@@ -126,6 +73,7 @@ Win::Win(QWidget *parent) : QFrame(parent)
     mainArea = new WMain(this);
     grid->addWidget(mainArea, 0, 0);
     side = new WSide(this);
+    ConnectSide();  // before the first list: a store that fails to read it already gets its dialog
     UpdateLayout();
     sizeGrip = new QSizeGrip(this);
     sizeGrip->setFixedSize(16, 16);
@@ -144,6 +92,8 @@ Win::Win(QWidget *parent) : QFrame(parent)
     network->setAutoDeleteReplies(true);
     network->setTransferTimeout(60000);
     uploads = new UploadQueue(network, this);
+    pictures = new CoursePictures(network, this);
+    connect(pictures, &CoursePictures::Arrived, this, &Win::StateChanged);  // the open item may show it now
 
     Connect();
     decoder->SetSize(int(mainArea->width() * mainArea->devicePixelRatioF()),
@@ -171,16 +121,6 @@ Win::~Win()
     }
 }
 
-void Win::BuildIconMap()
-{
-    for (const char *key : {"vid", "aud", "exm", "txt", "dls", "lock"})
-        iconMap.insert(QLatin1String(key), RenderIcon(QStringLiteral(":/img/%1.svg").arg(QLatin1String(key)), 13));
-    iconMap.insert(QStringLiteral("uw"), RenderIcon(QStringLiteral(":/img/arrow.svg"), 15));
-    iconMap.insert(QStringLiteral("dw"), RenderIcon(QStringLiteral(":/img/arrow.svg"), 15, true));
-    iconMap.insert(QStringLiteral("ub"), RenderIcon(QStringLiteral(":/img/arrow_b.svg"), 15));
-    iconMap.insert(QStringLiteral("db"), RenderIcon(QStringLiteral(":/img/arrow_b.svg"), 15, true));
-}
-
 void Win::Connect()
 {
     WFoot *foot = mainArea->Foot();
@@ -201,7 +141,7 @@ void Win::Connect()
         mainArea->SetSidebarIcon(true);
         mainArea->ShowError(code, value, message);
     });
-    connect(decoder, &Decoder::Downloading, this, [foot](int seconds) { foot->Position()->SetAvailable(seconds); });
+    connect(decoder, &Decoder::Downloading, this, [foot](int seconds) { foot->SetAvailable(seconds); });
     connect(decoder, &Decoder::Playing, this, [this](int second, bool seeked, int open) {
         if (decoder->IsCurrent(open))
             OnPlaying(second, seeked);
@@ -229,15 +169,14 @@ void Win::Connect()
     connect(head, &WHead::FullScreenClicked, this, &Win::showFullScreen);
     connect(head, &WHead::CloseClicked, this, &Win::close);
 
-    connect(foot->PlayButton(), &QPushButton::clicked, this, [this] { SetPlaying(-1); });
-    connect(foot->Position(), &QSlider::valueChanged, this, [this](int value) { decoder->Seek(value, 0); });
-    connect(foot->Gain()->Slider(), &QSlider::valueChanged, this, [this](int value) {
+    connect(foot, &WFoot::PlayToggleRequested, this, [this] { SetPlaying(-1); });
+    connect(foot, &WFoot::SeekRequested, this, [this](int value) { decoder->Seek(value, 0); });
+    connect(foot, &WFoot::GainChanged, this, [this](int value) {
         gSettings->pgain = value;
         decoder->SetGain(value / 100.0);
     });
-    connect(foot->Rate()->Slider(), &QSlider::valueChanged, this, &Win::Rate);
+    connect(foot, &WFoot::RateChanged, this, &Win::Rate);
     connect(mainArea, &WMain::SideBarToggled, this, &Win::ToggleSideBar);
-    connect(side, &WSide::AddCourseRequested, this, [this] { ShowAddCourse(); });
 
     connect(error, &MError::Retry, this, [this] {
         if (currentMedia)
@@ -257,11 +196,31 @@ void Win::Connect()
             OpenItem(gateItem);
     });
 
-    foot->Gain()->Slider()->setValue(gSettings->pgain);
-    foot->Rate()->Slider()->setValue(gSettings->prate);
-    // A slider that already held the stored value fired nothing: the engine must get it all the same.
-    decoder->SetGain(foot->Gain()->Slider()->value() / 100.0);
-    decoder->SetRate((foot->Rate()->Slider()->value() + 5) / 10.0);
+    foot->SetGain(gSettings->pgain);
+    foot->SetRateStep(gSettings->prate);
+    // A bar that already held the stored value said nothing: the engine must get it all the same.
+    decoder->SetGain(foot->GainValue() / 100.0);
+    decoder->SetRate((foot->RateStep() + 5) / 10.0);
+}
+
+void Win::ConnectSide()
+{
+    SCourses *courses = side->Courses();
+    SCourse *pane = side->CoursePane();
+    connect(side, &WSide::AddCourseRequested, this, [this] { ShowAddCourse(); });
+    connect(side, &WSide::RestingPageRequested, this, [this] {
+        mainArea->ShowLogo();
+        mainArea->SetSidebarIcon(true);
+    });
+    connect(courses, &SCourses::OpenRequested, this,
+            [this](const QByteArray &courseLid, const QByteArray &courseCid) { Course(courseLid, courseCid, false); });
+    connect(courses, &SCourses::DeleteFilesRequested, this, &Win::DeleteCourseFiles);
+    connect(courses, &SCourses::CourseDeleted, side, &WSide::ShowList);
+    connect(courses, &SCourses::StoreFailed, this, &Win::DbError);
+    connect(pane, &SCourse::OpenRequested, this, &Win::OpenItem);
+    connect(pane, &SCourse::DownloadRequested, this, &Win::AddDownload);
+    connect(pane, &SCourse::DeleteRequested, this, &Win::DeleteItemFiles);
+    connect(pane, &SCourse::CloseRequested, this, [this] { CloseCourse(0); });
 }
 
 void Win::UpdateLayout()
@@ -335,7 +294,6 @@ void Win::Rate(int step)
 {
     gSettings->prate = step;
     decoder->SetRate((step + 5) / 10.0);
-    mainArea->Foot()->Rate()->SetRateText(step);
     if (gSettings->pratea || step <= 5)
         return;
     auto *notice = new WDialog(this);
@@ -367,11 +325,6 @@ void Win::ToggleFullScreen()
         showFullScreen();
 }
 
-void Win::StepSlider(QSlider *slider, int step)
-{
-    slider->triggerAction(step > 0 ? QAbstractSlider::SliderSingleStepAdd : QAbstractSlider::SliderSingleStepSub);
-}
-
 void Win::keyPressEvent(QKeyEvent *event)
 {
     if (!ready) {
@@ -387,10 +340,10 @@ void Win::keyPressEvent(QKeyEvent *event)
         SetPlaying(-1);
         break;
     case Qt::Key_BracketLeft:
-        StepSlider(foot->Rate()->Slider(), -1);
+        foot->StepRate(-1);
         break;
     case Qt::Key_BracketRight:
-        StepSlider(foot->Rate()->Slider(), 1);
+        foot->StepRate(1);
         break;
     case Qt::Key_Left:
         decoder->Seek(decoder->lastSecond - 10, 1);
@@ -399,10 +352,10 @@ void Win::keyPressEvent(QKeyEvent *event)
         decoder->Seek(decoder->lastSecond + 10, 16);
         break;
     case Qt::Key_Up:
-        StepSlider(foot->Gain()->Slider(), 1);
+        foot->StepGain(1);
         break;
     case Qt::Key_Down:
-        StepSlider(foot->Gain()->Slider(), -1);
+        foot->StepGain(-1);
         break;
     case Qt::Key_Return:
     case Qt::Key_Enter:
@@ -457,7 +410,7 @@ bool Win::eventFilter(QObject *watched, QEvent *event)
         dragOrigin = static_cast<QMouseEvent *>(event)->globalPos();
         return true;
     case QEvent::Wheel:
-        StepSlider(mainArea->Foot()->Gain()->Slider(), static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? 1 : -1);
+        mainArea->Foot()->StepGain(static_cast<QWheelEvent *>(event)->angleDelta().y() > 0 ? 1 : -1);
         return true;
     case QEvent::HoverMove:
         mainArea->ShowControls(true);
@@ -499,7 +452,11 @@ bool Win::DbError(const QSqlError &error)
     if (error.type() == QSqlError::NoError)
         return false;
     auto *dialog = new WDialog(this);
-    dialog->AddButton(tr("Reset APP"), [] { ResetStore(); });
+    dialog->AddButton(tr("Reset APP"), [] {
+        ResetStore();
+        Platform::StartDetached();
+        QCoreApplication::quit();
+    });
     dialog->ShowMessage(QStringLiteral("<div>") + tr("DB %1 Error.").arg(int(error.type())) +
                             QStringLiteral("</div>") + error.databaseText() + QLatin1Char(' ') + error.driverText(),
                         true);
@@ -565,10 +522,10 @@ QByteArray Win::PendingReport() const
 {
     auto recorded = stretches;
     if (position - stretchStart > 5)
-        recorded.append({Units(stretchStart), Units(position)});
+        recorded.append({UploadQueue::Units(stretchStart), UploadQueue::Units(position)});
     if (!currentItem || recorded.isEmpty())
         return QByteArray();
-    return UploadQueue::Body(-1, lid, cid, ViewingPayload(currentItem->id, recorded));
+    return UploadQueue::Body(-1, lid, cid, UploadQueue::ViewingPayload(currentItem->id, recorded));
 }
 
 void Win::KeepProgress()
@@ -594,7 +551,7 @@ bool Win::KeepWatched(int *share)
 void Win::CloseStretch()
 {
     if (position - stretchStart > 5) {
-        stretches.append({Units(stretchStart), Units(position)});
+        stretches.append({UploadQueue::Units(stretchStart), UploadQueue::Units(position)});
         watched.Add(stretchStart, position);
     }
 }
@@ -724,7 +681,7 @@ void Win::CloseMedia(bool keepView, bool final)
             keptAt = -1;
             mainArea->Foot()->SetPosition(0);
             if (!stretches.isEmpty()) {
-                const QByteArray payload = ViewingPayload(media->id, stretches);
+                const QByteArray payload = UploadQueue::ViewingPayload(media->id, stretches);
                 stretches.clear();
                 Upload(-1, payload, final);
             }
@@ -859,6 +816,7 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     courseFolder = QDir(course.path);
     dataFolder = QDir(courseFolder.filePath(QStringLiteral("data")));
     QDir().mkpath(dataFolder.path());
+    pictures->SetFolder(dataFolder);
     mainArea->Text()->SetDataFolder(dataFolder);
     mainArea->Exam()->SetCourse(courseLid, dataFolder);
     if (reply->error() == QNetworkReply::NoError)
@@ -875,51 +833,13 @@ void Win::OnCourseAnswer(QNetworkReply *reply, const QByteArray &courseLid, cons
     const QString cover = course.info.value(QStringLiteral("img")).toString();
     coursePicture = CourseDoc::IsPlainName(cover) ? dataFolder.filePath(cover) : QString();
     mainArea->SetCourse(dataFolder.path(), CourseDoc::IsPlainName(cover) ? cover : QString());
-    FetchPicture(cover, [this] {
+    pictures->Fetch(cover, [this] {
         if (!currentItem)  // the picture may arrive after an item opened
             mainArea->ShowCoursePicture();
     });
-    Images(course.data);
+    pictures->FetchAll(course.data);
     Refresh::TouchLastOpened(lid, cid);
     FinishOpening(0);
-}
-
-void Win::Images(const QJsonArray &items)
-{
-    for (const QString &name : CourseDoc::PictureNames(items))
-        FetchPicture(name);
-}
-
-void Win::FetchPicture(const QString &name, std::function<void()> done)
-{
-    if (!CourseDoc::IsPlainName(name) || dataFolder.exists(name)) {
-        if (done)
-            done();
-        return;
-    }
-    const QString target = dataFolder.filePath(name);
-    if (picturesInFlight.contains(target)) {  // items sharing a picture wait for the one request
-        picturesInFlight[target].append(std::move(done));
-        return;
-    }
-    picturesInFlight[target].append(std::move(done));
-    // "#", "?" and "%" would end or change the path; the name is one path segment.
-    const QString segment = QString::fromLatin1(QUrl::toPercentEncoding(name));
-    QNetworkReply *reply = network->get(QNetworkRequest(Service::Endpoint(QStringLiteral("img/") + segment)));
-    connect(reply, &QNetworkReply::finished, this, [this, reply, target] {
-        if (reply->error() == QNetworkReply::NoError) {
-            // Written under a temporary name first, so a failed write never leaves half a picture.
-            QSaveFile file(target);
-            if (file.open(QIODevice::WriteOnly)) {
-                file.write(reply->readAll());
-                if (file.commit())
-                    emit StateChanged();  // the open item may show this picture now
-            }
-        }
-        for (const auto &done : picturesInFlight.take(target))
-            if (done)
-                done();
-    });
 }
 
 bool Win::AccessMissing(WMedia *media)

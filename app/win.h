@@ -19,6 +19,7 @@ class QGridLayout;
 class QNetworkAccessManager;
 class QSizeGrip;
 class QSqlError;
+class CoursePictures;
 class Decoder;
 class UploadQueue;
 class WContent;
@@ -27,12 +28,6 @@ class WMain;
 class WMedia;
 class WSide;
 class WAddCourse;
-
-// Pictures shared by the panes, keyed "vid", "aud", "exm", "txt", "dls", "uw", "dw", "ub", "db".
-extern QMap<QString, QPixmap> iconMap;
-// Font metrics of qvfont sized so that its average character is about 78 pixels wide; titles are
-// shortened against it.
-const QFontMetrics &MeasuringFont();
 
 // The one top-level window and the hub of navigation: it owns the player page, the side bar, the
 // playback engine and the course-service connection. GUI thread only.
@@ -47,10 +42,6 @@ public:
     void FinishOpening(int kind, int value = 0, const QString &text = QString());
     void CloseCourse(int kind, int value = 0, const QString &text = QString());
     void DeletePackage(const QByteArray &lid);
-    // Fetches every picture an item list names (chapters and questions first) into the data folder.
-    void Images(const QJsonArray &items);
-    // Makes sure data/<name> exists, fetching it from the course service if needed; then runs done.
-    void FetchPicture(const QString &name, std::function<void()> done = {});
 
     // Items.
     void OpenItem(WContent *item);
@@ -122,14 +113,13 @@ protected:
 
 private:
     void OnCourseAnswer(class QNetworkReply *reply, const QByteArray &lid, const QByteArray &cid);
-    void BuildIconMap();
     void Connect();
+    void ConnectSide();
     void UpdateLayout();
     void CheckVersion();
     void ToggleOnTop();
     void ToggleSideBar();
     void ToggleFullScreen();
-    void StepSlider(class QSlider *slider, int step);
     void CloseStretch();
     // Keeps the open media item's position and pending viewing report in the store (crash safety).
     void KeepProgress();
@@ -183,6 +173,5 @@ private:
     int coarseTimer = 0;
     QString accessSegment;  // of the open course's delivery paths; empty when the service never sent one
     int keptAt = -1;        // position last kept in the store for the open media item
-    // Pictures on their way, by target file, with everyone waiting for each: one request per picture.
-    QMap<QString, QList<std::function<void()>>> picturesInFlight;
+    CoursePictures *pictures = nullptr;
 };

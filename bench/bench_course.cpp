@@ -4,13 +4,13 @@
 // the style sheet polishes every widget, and without it a large share of the cost would not be seen.
 // Prints one "RESULT name value" line per figure for bench/run.
 //   bench_course [--items N] [--segments N] [--courses N] [--rounds N]
-#include "app/bbutton.h"
 #include "app/stylesheet.h"
 #include "benchcourses.h"
 #include "course/coursedoc.h"
 #include "course/scourse.h"
 #include "course/scourses.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bbutton.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

@@ -3,8 +3,8 @@
 // Prints the median and the worst of N runs, the first (cold) opening, and one "RESULT name value" line per
 // figure for bench/run.
 //   bench_latency FILE.nolt [--runs N] [--surface WxH]
+#include "base/mediaref.h"
 #include "player/decoder.h"
-#include "player/mediaref.h"
 #include "player/player.h"
 
 #include <QCoreApplication>

@@ -2,9 +2,9 @@
 // prints "PAINTED" once the main window has been painted for the first time and then quits. The caller
 // (bench/run) times the process from its launch to that line. With --prepare N it instead fills the
 // store in XDG_DATA_HOME with N courses and picks the language, so no first-run chooser appears.
-#include "app/brand.h"
 #include "app/startup.h"
 #include "app/win.h"
+#include "base/brand.h"
 #include "benchcourses.h"
 #include "store/settings.h"
 #include "store/store.h"

@@ -100,10 +100,4 @@ QStringList PictureNames(const QJsonArray &list)
     return names;
 }
 
-bool IsPlainName(const QString &name)
-{
-    return !name.isEmpty() && !name.contains(QLatin1Char('/')) && !name.contains(QLatin1Char('\\')) &&
-           !name.contains(QChar(0)) && name != QLatin1String(".") && name != QLatin1String("..");
-}
-
 }  // namespace CourseDoc

@@ -1,6 +1,8 @@
 #pragma once
 // Reading the course document: the information object, the item list and the account record as they
 // are stored, with the document's own rules for numbers and picture names. Plain functions, any thread.
+#include "base/plainname.h"
+
 #include <QByteArray>
 #include <QJsonArray>
 #include <QJsonObject>
@@ -33,7 +35,7 @@ Entry Classify(const QJsonObject &entry, bool showUnpublished);
 // Bit 0 of the account record's `confs`: entries that are not published yet are listed too.
 bool ShowsUnpublished(const QJsonObject &account);
 
-// A name that stays inside the folder it is joined to: not empty, no path separator, not "." or "..".
-bool IsPlainName(const QString &name);
+// The course document's pictures and files are checked with the one rule of base/plainname.h.
+using ::IsPlainName;
 
 }  // namespace CourseDoc

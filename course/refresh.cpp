@@ -1,6 +1,6 @@
 #include "course/refresh.h"
 
-#include "app/service.h"
+#include "base/service.h"
 #include "course/coursedoc.h"
 
 #include <QDateTime>

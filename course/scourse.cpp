@@ -1,12 +1,12 @@
 #include "course/scourse.h"
 
-#include "app/bbutton.h"
-#include "app/win.h"
 #include "course/coursedoc.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
 #include "course/wsegment.h"
 #include "course/wtext.h"
+#include "widgets/bbutton.h"
+#include "widgets/icons.h"
 
 #include <QEvent>
 #include <QScrollArea>
@@ -14,15 +14,9 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
-SCourse::SCourse(Win *win, QWidget *parent) : WSPane(QString(), parent), win(win)
+SCourse::SCourse(QWidget *parent) : WSPane(QString(), parent)
 {
     connect(BackButton(), &QPushButton::clicked, this, &SCourse::CloseRequested);
-    if (win) {
-        connect(this, &SCourse::OpenRequested, win, &Win::OpenItem);
-        connect(this, &SCourse::DownloadRequested, win, &Win::AddDownload);
-        connect(this, &SCourse::DeleteRequested, win, &Win::DeleteItemFiles);
-        connect(this, &SCourse::CloseRequested, win, [win] { win->CloseCourse(0); });
-    }
 }
 
 void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJsonArray &data,

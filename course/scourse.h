@@ -1,16 +1,15 @@
 #pragma once
 // The course content pane: the open course's segments and item rows, built from the course document.
-// Rows ask the pane, the pane asks the main window (when there is one) and says so by its signals.
+// Rows ask the pane, and the pane says what the learner wants by its signals; the window acts on them.
 // GUI thread only; the rows live until the next Load.
-#include "course/wspane.h"
 #include "store/progress.h"
+#include "widgets/wspane.h"
 
 #include <QDir>
 #include <QJsonArray>
 #include <QJsonObject>
 #include <QList>
 
-class Win;
 class WContent;
 class WMedia;
 class WSegment;
@@ -18,7 +17,7 @@ class WSegment;
 class SCourse : public WSPane {
     Q_OBJECT
 public:
-    explicit SCourse(Win *win, QWidget *parent = nullptr);
+    explicit SCourse(QWidget *parent = nullptr);
 
     // Replaces the rows by those of the document: listing, numbering, segments and gates; then shows
     // the pane. account is the package's account record (`confs`, `exams`).
@@ -60,7 +59,6 @@ private:
     void SaveSummary();
     void ShowResume();
 
-    Win *win;
     QDir folder;
     QByteArray lid;  // of the tracked course; empty until TrackCourse
     QByteArray cid;

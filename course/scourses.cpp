@@ -1,17 +1,18 @@
 #include "course/scourses.h"
 
-#include "app/bbutton.h"
-#include "app/win.h"
 #include "course/coursedoc.h"
 #include "course/refresh.h"
 #include "course/wcourse.h"
+#include "widgets/bbutton.h"
 
+#include <QDir>
+#include <QMetaMethod>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QVBoxLayout>
 #include <algorithm>
 
-SCourses::SCourses(Win *win, QWidget *parent) : WSPane(tr("Courses List"), parent), win(win)
+SCourses::SCourses(QWidget *parent) : WSPane(tr("Courses List"), parent)
 {
     BackButton()->hide();
     downloadsButton = new BButton(QStringLiteral("download"), tr("Scheduled Downloads"), 18, 30);
@@ -41,8 +42,7 @@ bool SCourses::Reload()
                                "FROM courses INNER JOIN packages ON packages.lid = courses.lid "
                                "ORDER BY courses.last DESC"))) {
         failed = true;
-        if (win)
-            win->DbError(q.lastError());
+        emit StoreFailed(q.lastError());
         return false;
     }
     const QHash<QByteArray, Progress::Course> summaries = Progress::Courses();
@@ -51,8 +51,8 @@ bool SCourses::Reload()
     while (q.next()) {
         const QByteArray lid = q.value(0).toByteArray();
         const QByteArray cid = q.value(1).toByteArray();
-        auto *tile = new WCourse(win, lid, cid, q.value(2).toString(), CourseDoc::ParseObject(q.value(3).toByteArray()),
-                                 list);
+        auto *tile = new WCourse(lid, cid, q.value(2).toString(), CourseDoc::ParseObject(q.value(3).toByteArray()), list);
+        Wire(tile);
         const auto summary = summaries.constFind(lid + cid);
         if (summary != summaries.constEnd())
             tile->SetProgress(*summary);
@@ -67,6 +67,20 @@ bool SCourses::Reload()
     show();
     setEnabled(true);
     return true;
+}
+
+void SCourses::Wire(WCourse *tile)
+{
+    connect(tile, &WCourse::OpenRequested, this, &SCourses::OpenRequested);
+    connect(tile, &WCourse::Deleted, this, &SCourses::CourseDeleted);
+    connect(tile, &WCourse::DeleteFilesRequested, this,
+            [this](const QByteArray &lid, const QByteArray &cid, const QString &folder) {
+                // The window first takes the folder from the scheduled downloader; a list on its own has none.
+                if (isSignalConnected(QMetaMethod::fromSignal(&SCourses::DeleteFilesRequested)))
+                    emit DeleteFilesRequested(lid, cid, folder);
+                else if (!folder.isEmpty() && QDir(folder).exists())
+                    QDir(folder).removeRecursively();
+            });
 }
 
 Progress::Course SCourses::Summarize(const QByteArray &lid, const QByteArray &cid)

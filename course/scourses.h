@@ -1,19 +1,20 @@
 #pragma once
-#include "course/wspane.h"
 #include "store/progress.h"
+#include "widgets/wspane.h"
 
 #include <QHash>
+#include <QSqlError>
 
 class BButton;
+class WCourse;
 class QVBoxLayout;
-class Win;
 
 // The course list: one tile per stored course, most recently opened first, filtered by the search.
-// GUI thread only.
+// It says what the learner wants by its signals and never calls the window. GUI thread only.
 class SCourses : public WSPane {
     Q_OBJECT
 public:
-    explicit SCourses(Win *win, QWidget *parent = nullptr);
+    explicit SCourses(QWidget *parent = nullptr);
 
     // Rebuilds the tiles; true (and shown) when there is at least one course.
     bool Reload();
@@ -29,13 +30,22 @@ signals:
     void DownloadsRequested();
     void SettingsRequested();
     void AddCourseRequested();
+    // A tile was clicked.
+    void OpenRequested(const QByteArray &lid, const QByteArray &cid);
+    // "Delete Files" was confirmed on a tile. Without a receiver the list removes the folder itself.
+    void DeleteFilesRequested(const QByteArray &lid, const QByteArray &cid, const QString &folder);
+    // A course row was deleted: the list wants to be shown anew.
+    void CourseDeleted(const QByteArray &lid, const QByteArray &cid);
+    // Reading the list failed; Failed() tells it too.
+    void StoreFailed(const QSqlError &error);
 
 private:
     // A course whose summary was never stored (a store from before, or a course not opened since):
     // counted from its stored document once and kept.
     Progress::Course Summarize(const QByteArray &lid, const QByteArray &cid);
 
-    Win *win;
+    void Wire(WCourse *tile);
+
     QHash<QByteArray, int> shares;  // read when the first course of a reload needs counting
     bool sharesRead = false;
     BButton *downloadsButton;

@@ -1,5 +1,5 @@
 #pragma once
-#include "app/wdialog.h"
+#include "widgets/wdialog.h"
 
 class QLabel;
 class QLineEdit;

@@ -1,7 +1,6 @@
 #include "course/wcontent.h"
 
-#include "app/brand.h"
-#include "app/win.h"
+#include "base/brand.h"
 #include "course/coursedoc.h"
 #include "course/ldesc.h"
 #include "course/scourse.h"
@@ -9,8 +8,9 @@
 #include "course/wprogress.h"
 #include "course/wsegment.h"
 #include "store/progress.h"
-#include "exam/richtext.h"
 #include "store/settings.h"
+#include "widgets/icons.h"
+#include "widgets/richtext.h"
 
 #include <QHBoxLayout>
 #include <QKeyEvent>

@@ -5,7 +5,7 @@
 // the pane while it walks the document). The row's widgets are made when the row is first shown
 // (BuildRow) and its description label when the row first becomes current: a course holds thousands
 // of rows, most of them in closed segments.
-#include "course/wsearch.h"
+#include "widgets/wsearch.h"
 
 #include <QByteArray>
 #include <QJsonObject>

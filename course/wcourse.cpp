@@ -1,17 +1,15 @@
 #include "course/wcourse.h"
 
-#include "app/platform.h"
-#include "app/site.h"
-#include "app/waction.h"
-#include "app/wdialog.h"
-#include "app/win.h"
+#include "base/platform.h"
+#include "base/site.h"
 #include "course/coursedoc.h"
 #include "course/ldesc.h"
 #include "course/refresh.h"
 #include "course/wprogress.h"
-#include "course/wside.h"
-#include "exam/richtext.h"
 #include "store/settings.h"
+#include "widgets/richtext.h"
+#include "widgets/waction.h"
+#include "widgets/wdialog.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -46,9 +44,9 @@ void OpenSafeLink(const QString &link)
 
 }  // namespace
 
-WCourse::WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const QString &path,
-                 const QJsonObject &info, QWidget *parent)
-    : WSearch(parent), win(win), path(path), lid(lid), cid(cid)
+WCourse::WCourse(const QByteArray &lid, const QByteArray &cid, const QString &path, const QJsonObject &info,
+                 QWidget *parent)
+    : WSearch(parent), path(path), lid(lid), cid(cid)
 {
     setObjectName(QStringLiteral("course"));
     const QString title = info.value(QStringLiteral("name")).toString();
@@ -139,8 +137,8 @@ void WCourse::mouseReleaseEvent(QMouseEvent *event)
 {
     if (!isEnabled())
         return;
-    if (event->button() == Qt::LeftButton && win)
-        win->Course(lid, cid, false);
+    if (event->button() == Qt::LeftButton)
+        emit OpenRequested(lid, cid);
     else if (event->button() == Qt::RightButton)
         Menu(mapToGlobal(event->localPos().toPoint()));
 }
@@ -210,10 +208,8 @@ void WCourse::AskDeleteFiles()
     dialog->AddButton(tr("Cancel"));
     const QString folder = path;
     dialog->AddButton(tr("Delete Files"), [self = QPointer<WCourse>(this), folder] {
-        if (self && self->win)  // the window first takes the folder from the scheduled downloader
-            self->win->DeleteCourseFiles(self->lid, self->cid, folder);
-        else if (!folder.isEmpty() && QDir(folder).exists())
-            QDir(folder).removeRecursively();
+        if (self)
+            emit self->DeleteFilesRequested(self->lid, self->cid, folder);
     });
     dialog->ShowMessage(tr("Delete %1 Files?").arg(nameKey.toHtmlEscaped()), true);
 }
@@ -231,10 +227,8 @@ void WCourse::AskDeleteCourse()
         q.addBindValue(self->lid);
         q.addBindValue(self->cid);
         q.exec();
-        QTimer::singleShot(1, self, [self] {
-            if (self->win)
-                self->win->Side()->ShowList();
-        });
+        // Not at once: the list that answers rebuilds its tiles, this one among them.
+        QTimer::singleShot(1, self, [self] { emit self->Deleted(self->lid, self->cid); });
     });
     dialog->ShowMessage(tr("Delete %1 Course?").arg(nameKey.toHtmlEscaped()), true);
 }

@@ -1,20 +1,19 @@
 #pragma once
-#include "course/wsearch.h"
 #include "store/progress.h"
+#include "widgets/wsearch.h"
 
 #include <QByteArray>
 #include <QJsonObject>
 
 class QLabel;
-class Win;
 class WProgress;
 
-// One course tile of the course list: name and description; a left click opens the course, a right
-// click or a tap-and-hold opens its menu. GUI thread only.
+// One course tile of the course list: name and description; a left click asks to open the course, a
+// right click or a tap-and-hold opens its menu. GUI thread only.
 class WCourse : public WSearch {
     Q_OBJECT
 public:
-    WCourse(Win *win, const QByteArray &lid, const QByteArray &cid, const QString &path, const QJsonObject &info,
+    WCourse(const QByteArray &lid, const QByteArray &cid, const QString &path, const QJsonObject &info,
             QWidget *parent = nullptr);
 
     void Menu(const QPoint &globalPos);
@@ -44,12 +43,18 @@ public:
     QString SupportPageUrl() const;
     QString DownloadPageUrl() const;
 
+signals:
+    void OpenRequested(const QByteArray &lid, const QByteArray &cid);
+    // "Delete Files" confirmed: the receiver removes folder (the path when it was asked).
+    void DeleteFilesRequested(const QByteArray &lid, const QByteArray &cid, const QString &folder);
+    // The course row is gone from the store; sent from the event loop, after the dialog has closed.
+    void Deleted(const QByteArray &lid, const QByteArray &cid);
+
 protected:
     bool event(QEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    Win *win;
     QLabel *name;
     QLabel *desc;
     WProgress *bar = nullptr;  // made by the first SetProgress that has something to show

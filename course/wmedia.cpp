@@ -1,11 +1,10 @@
 #include "course/wmedia.h"
 
-#include "app/waction.h"
-#include "app/wdialog.h"
 #include "course/coursedoc.h"
 #include "course/scourse.h"
-#include "download/sdownloader.h"
 #include "store/settings.h"
+#include "widgets/waction.h"
+#include "widgets/wdialog.h"
 
 #include <QFileInfo>
 #include <QGestureEvent>
@@ -105,7 +104,7 @@ QMenu *WMedia::BuildMenu()
     const qint64 present = file.exists() ? file.size() : 0;
     auto *menu = new QMenu(this);
     // Complete means the header too, whose length the file's first byte tells.
-    if (present < SDownloader::ExpectedLength(file.filePath(), sizes[variant]))
+    if (present < MediaFileLength(file.filePath(), sizes[variant]))
         new WAction(menu, tr("Add to Download List"), [this, variant] {
             if (Pane())
                 Pane()->RequestDownload(this, variant);

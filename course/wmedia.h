@@ -2,8 +2,8 @@
 // A video or audio row and its record: sizes and host masks of the two file variants, the picture,
 // the chapters and the course folder; the variant helpers the player and the downloads use.
 // Built on the GUI thread and not changed afterwards; the decoder gets a copy (MediaRef).
+#include "base/mediaref.h"
 #include "course/wcontent.h"
-#include "player/mediaref.h"
 
 #include <QDir>
 #include <QJsonArray>

@@ -1,6 +1,6 @@
 #include "course/wprogress.h"
 
-#include "app/brand.h"
+#include "base/brand.h"
 
 #include <QPainter>
 #include <QPainterPath>

@@ -1,7 +1,7 @@
 #include "course/wseghead.h"
 
-#include "app/win.h"
 #include "course/wsegment.h"
+#include "widgets/icons.h"
 
 #include <QGraphicsOpacityEffect>
 #include <QHBoxLayout>

@@ -1,10 +1,10 @@
 #include "course/wsegment.h"
 
-#include "app/brand.h"
+#include "base/brand.h"
 #include "course/ldesc.h"
 #include "course/wcontent.h"
 #include "course/wseghead.h"
-#include "exam/richtext.h"
+#include "widgets/richtext.h"
 
 #include <QLabel>
 #include <QVBoxLayout>

@@ -2,7 +2,7 @@
 // A segment of the course content pane: a head that opens and closes it like an accordion, an optional
 // description and the segment's item rows. Starts closed; the rows' widgets and the description label
 // are made when it first opens. GUI thread only.
-#include "course/wsearch.h"
+#include "widgets/wsearch.h"
 
 #include <QList>
 

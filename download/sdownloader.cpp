@@ -1,6 +1,7 @@
 #include "download/sdownloader.h"
 
-#include "app/platform.h"
+#include "base/mediaref.h"
+#include "base/platform.h"
 #include "player/downloader.h"
 
 #include <QNetworkAccessManager>
@@ -98,11 +99,7 @@ void SDownloader::Stop(bool wait)
 
 qint64 SDownloader::ExpectedLength(const QString &filePath, qint64 size)
 {
-    QFile media(filePath);
-    char first = kNewestVersion;
-    if (media.open(QIODevice::ReadOnly) && media.read(&first, 1) != 1)
-        first = kNewestVersion;
-    return size + Downloader::HeaderLength(static_cast<unsigned char>(first));
+    return MediaFileLength(filePath, size);
 }
 
 double SDownloader::Fraction() const

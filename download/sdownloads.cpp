@@ -1,13 +1,13 @@
 #include "download/sdownloads.h"
 
-#include "app/bbutton.h"
-#include "app/platform.h"
-#include "app/service.h"
-#include "app/site.h"
+#include "base/platform.h"
+#include "base/service.h"
+#include "base/site.h"
 #include "course/coursedoc.h"
 #include "course/refresh.h"
 #include "download/sdownloader.h"
 #include "download/wdownload.h"
+#include "widgets/bbutton.h"
 
 #include <QDir>
 #include <QLabel>

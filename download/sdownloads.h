@@ -1,5 +1,5 @@
 #pragma once
-#include "course/wpane.h"
+#include "widgets/wpane.h"
 
 #include <QByteArray>
 #include <QDateTime>

@@ -1,8 +1,8 @@
 #include "download/wdownload.h"
 
-#include "app/bbutton.h"
-#include "app/wload.h"
 #include "download/sdownloads.h"
+#include "widgets/bbutton.h"
+#include "widgets/wload.h"
 
 #include <QEvent>
 #include <QHBoxLayout>

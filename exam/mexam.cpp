@@ -1,11 +1,11 @@
 #include "exam/mexam.h"
 
-#include "app/bload.h"
-#include "app/service.h"
+#include "base/service.h"
 #include "course/wexam.h"
-#include "exam/richtext.h"
 #include "exam/wquestion.h"
 #include "store/settings.h"
+#include "widgets/bload.h"
+#include "widgets/richtext.h"
 
 #include <QDateTime>
 #include <QLabel>

@@ -1,7 +1,7 @@
 #include "exam/mtext.h"
 
 #include "course/wtext.h"
-#include "exam/richtext.h"
+#include "widgets/richtext.h"
 
 #include <QImage>
 #include <QPixmap>

@@ -1,11 +1,13 @@
 #include "exam/uploadqueue.h"
 
-#include "app/service.h"
+#include "base/service.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSqlQuery>
 #include <QVariant>
+#include <QtEndian>
+#include <cmath>
 
 UploadQueue::UploadQueue(QNetworkAccessManager *network, QObject *parent) : QObject(parent), network(network) {}
 
@@ -19,6 +21,23 @@ QByteArray UploadQueue::Body(int kind, const QByteArray &lid, const QByteArray &
     body.append(cid);
     body.append(payload);
     return body;
+}
+
+QByteArray UploadQueue::ViewingPayload(const QByteArray &mid, const QVector<QPair<quint16, quint16>> &stretches)
+{
+    QByteArray payload = mid;
+    for (const auto &stretch : stretches) {
+        char pair[4];
+        qToBigEndian<quint16>(stretch.first, pair);
+        qToBigEndian<quint16>(stretch.second, pair + 2);
+        payload.append(pair, 4);
+    }
+    return payload;
+}
+
+quint16 UploadQueue::Units(int seconds)
+{
+    return quint16(std::lround(seconds / 5.0));
 }
 
 void UploadQueue::Upload(int kind, const QByteArray &body, bool storeOnly, const QByteArray &lid,

@@ -2,6 +2,8 @@
 #include <QByteArray>
 #include <QList>
 #include <QObject>
+#include <QPair>
+#include <QVector>
 
 class QNetworkAccessManager;
 
@@ -25,6 +27,11 @@ public:
 
     // Request body of a new report: type 109 - kind, version 1, client block, lid, cid, payload.
     static QByteArray Body(int kind, const QByteArray &lid, const QByteArray &cid, const QByteArray &payload);
+    // Viewing report payload: the item's id, then every stretch (from, to) as two 16-bit big-endian numbers
+    // in the report's units of 5 media seconds.
+    static QByteArray ViewingPayload(const QByteArray &mid, const QVector<QPair<quint16, quint16>> &stretches);
+    // Media seconds in those units, to the nearest unit.
+    static quint16 Units(int seconds);
 
 signals:
     // A reply came back for a report; row is -1 for a report the store had refused.

@@ -1,7 +1,7 @@
 #include "exam/wquestion.h"
 
 #include "course/coursedoc.h"
-#include "exam/richtext.h"
+#include "widgets/richtext.h"
 
 #include <QButtonGroup>
 #include <QEvent>

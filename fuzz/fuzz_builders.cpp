@@ -1,7 +1,7 @@
 // The request builders on arbitrary ids, stamps and payloads: the course request and the report body
 // keep their layout (type, version, client block, ids, then the rest) and the course request's CRC-32
 // covers exactly what precedes it. A stored report is byte for byte the body that was built.
-#include "app/service.h"
+#include "base/service.h"
 #include "course/refresh.h"
 #include "exam/uploadqueue.h"
 #include "fuzz/fuzzsupport.h"

@@ -2,8 +2,8 @@
 // "OUT/" for a folder beside it, so mutations reach real picture paths on both sides. A picture from
 // outside the data folder must never reach the document.
 #include "exam/mtext.h"
-#include "exam/richtext.h"
 #include "fuzz/fuzzsupport.h"
+#include "widgets/richtext.h"
 
 #include <QApplication>
 #include <QImage>

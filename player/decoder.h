@@ -3,7 +3,7 @@
 #include "player/bytereader.h"
 #include "player/filtergraphs.h"
 #include "player/mediafile.h"
-#include "player/mediaref.h"
+#include "base/mediaref.h"
 #include "player/playerror.h"
 #include "player/runfence.h"
 

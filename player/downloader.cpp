@@ -1,6 +1,6 @@
 #include "player/downloader.h"
 
-#include "app/platform.h"
+#include "base/platform.h"
 #include "player/mediafile.h"
 #include "player/playerror.h"
 

@@ -1,4 +1,5 @@
 #pragma once
+#include "base/mediaref.h"
 #include "player/fetcher.h"
 #include "player/runfence.h"
 
@@ -52,7 +53,7 @@ public:
     static QVector<int> HostList(int hostMask);  // before the shuffle
     static int HostNumber(const QVector<int> &hosts, int request);
     static int TimeoutMs(int request, int hostCount);
-    static int HeaderLength(int version) { return version == 0 || version == 2 ? 186 : 184; }
+    static int HeaderLength(int version) { return MediaHeaderLength(version); }
     // The bytes of a successful answer that may be appended to a file of `position` bytes: the answer must
     // start there (a host that ignores "bytes" sends the file from its start) and cannot carry the file past
     // `limit` bytes, else it is aborted. Error pages are drained. Empty when there is nothing to write.

@@ -84,6 +84,59 @@ WFoot::WFoot(QWidget *parent)
     connect(position, &QSlider::sliderPressed, this, [this] { dragging = true; });
     connect(position, &QSlider::sliderReleased, this, [this] { dragging = false; });
     connect(captions, &QPushButton::clicked, this, &WFoot::OpenCaptionsMenu);
+    connect(play, &QPushButton::clicked, this, &WFoot::PlayToggleRequested);
+    connect(position, &QSlider::valueChanged, this, &WFoot::SeekRequested);
+    connect(gain->Slider(), &QSlider::valueChanged, this, &WFoot::GainChanged);
+    // The label follows first, so whoever hears RateChanged sees the bar already showing the rate.
+    connect(rate->Slider(), &QSlider::valueChanged, rate, &WRate::SetRateText);
+    connect(rate->Slider(), &QSlider::valueChanged, this, &WFoot::RateChanged);
+}
+
+void WFoot::SetAvailable(int second)
+{
+    position->SetAvailable(second);
+}
+
+int WFoot::GainValue() const
+{
+    return gain->Slider()->value();
+}
+
+void WFoot::SetGain(int value)
+{
+    gain->Slider()->setValue(value);
+}
+
+void WFoot::StepGain(int direction)
+{
+    gain->Slider()->triggerAction(direction > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                : QAbstractSlider::SliderSingleStepSub);
+}
+
+int WFoot::RateStep() const
+{
+    return rate->Slider()->value();
+}
+
+int WFoot::MinimumRateStep() const
+{
+    return rate->Slider()->minimum();
+}
+
+int WFoot::MaximumRateStep() const
+{
+    return rate->Slider()->maximum();
+}
+
+void WFoot::SetRateStep(int step)
+{
+    rate->Slider()->setValue(step);
+}
+
+void WFoot::StepRate(int direction)
+{
+    rate->Slider()->triggerAction(direction > 0 ? QAbstractSlider::SliderSingleStepAdd
+                                                : QAbstractSlider::SliderSingleStepSub);
 }
 
 void WFoot::SetCaptions(const QStringList &languages, const QString &current)

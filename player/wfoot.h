@@ -1,9 +1,10 @@
 #pragma once
 // Foot bar of the player page: time, title and chapter, position slider, play/pause, volume, rate and
-// the sidebar button. The controls only report what the user wants; the main window connects them to
-// the engine and feeds the bar with Started and Playing reports. GUI thread only.
-#include "app/bbutton.h"
-#include "app/wslider.h"
+// the sidebar button. The controls only report what the user wants (the intents below); the main window
+// connects them to the engine and feeds the bar with Started and Playing reports. Keys, the wheel and
+// MPRIS go through the step and set functions, never into the sliders. GUI thread only.
+#include "widgets/bbutton.h"
+#include "widgets/wslider.h"
 
 #include <QFrame>
 #include <QLabel>
@@ -46,6 +47,21 @@ public:
     // emits CaptionsChosen. The caller owns the menu.
     QMenu *BuildCaptionsMenu();
 
+    // The bytes of the item on disk reach this second (drawn on the position slider).
+    void SetAvailable(int second);
+
+    // Volume 0..100 and the rate index (rate = (index + 5) / 10) as the bar shows them. Setting a value
+    // the bar does not hold already, or stepping by one notch (direction > 0 up, else down), emits
+    // GainChanged or RateChanged like the user's own move.
+    int GainValue() const;
+    void SetGain(int value);
+    void StepGain(int direction);
+    int RateStep() const;
+    int MinimumRateStep() const;
+    int MaximumRateStep() const;
+    void SetRateStep(int step);
+    void StepRate(int direction);
+
     // Titles start with U+200E in a left-to-right interface and U+200F otherwise; taken from the
     // settings at construction.
     void SetLeftToRight(bool ltr) { leftToRight = ltr; }
@@ -56,6 +72,11 @@ public:
 
 signals:
     void CaptionsChosen(const QString &language);  // empty: off
+    void PlayToggleRequested();
+    // The user moved the position slider (a new item's set-up and Playing reports do not count).
+    void SeekRequested(int second);
+    void GainChanged(int value);
+    void RateChanged(int step);
 
 private:
     void SetElided(QLabel *label, const QString &text);

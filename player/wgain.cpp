@@ -1,6 +1,6 @@
 #include "player/wgain.h"
 
-#include "app/svgiconengine.h"
+#include "widgets/svgiconengine.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -1,8 +1,8 @@
 #pragma once
 // Volume control of the foot bar: a mute button that widens into a slider while hovered. The button's
 // icon shows one or two sound waves after the volume. GUI thread only.
-#include "app/bbutton.h"
-#include "app/wslider.h"
+#include "widgets/bbutton.h"
+#include "widgets/wslider.h"
 
 #include <QByteArray>
 #include <QWidget>

@@ -1,6 +1,6 @@
 #include "player/whead.h"
 
-#include "app/brand.h"
+#include "base/brand.h"
 
 #include <QHBoxLayout>
 #include <QIcon>

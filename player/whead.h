@@ -1,7 +1,7 @@
 #pragma once
 // Head bar of the player page: the application button and the window buttons. It only reports clicks;
 // the main window acts and tells the bar the resulting state. GUI thread only.
-#include "app/bbutton.h"
+#include "widgets/bbutton.h"
 
 #include <QFrame>
 #include <QPushButton>

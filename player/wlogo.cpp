@@ -1,6 +1,6 @@
 #include "player/wlogo.h"
 
-#include "app/brand.h"
+#include "base/brand.h"
 
 #include <QGuiApplication>
 #include <QPixmap>

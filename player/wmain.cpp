@@ -1,8 +1,8 @@
 #include "player/wmain.h"
 
-#include "app/bbutton.h"
-#include "app/merror.h"
-#include "app/mload.h"
+#include "widgets/bbutton.h"
+#include "widgets/merror.h"
+#include "widgets/mload.h"
 #include "course/wmedia.h"
 #include "player/mcaptions.h"
 #include "player/mimage.h"

@@ -1,7 +1,7 @@
 #pragma once
 // Playback-rate control of the foot bar: a label that widens into a slider while hovered.
 // Slider index i means the rate (i + 5) / 10, 0.5x to 4.0x. GUI thread only.
-#include "app/wslider.h"
+#include "widgets/wslider.h"
 
 #include <QLabel>
 #include <QWidget>

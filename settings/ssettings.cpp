@@ -1,12 +1,12 @@
 #include "settings/ssettings.h"
 
-#include "app/bbutton.h"
-#include "app/brand.h"
-#include "app/platform.h"
-#include "app/site.h"
-#include "app/wdialog.h"
-#include "app/wslider.h"
+#include "base/brand.h"
+#include "base/platform.h"
+#include "base/site.h"
 #include "store/store.h"
+#include "widgets/bbutton.h"
+#include "widgets/wdialog.h"
+#include "widgets/wslider.h"
 
 #include <QAudioDeviceInfo>
 #include <QCheckBox>
@@ -337,7 +337,11 @@ void SSettings::OnReset()
 {
     auto *dialog = new WDialog(this);
     dialog->AddButton(tr("Cancel"));
-    dialog->AddButton(QStringLiteral("Reset DB"), [] { ResetStore(); });
+    dialog->AddButton(QStringLiteral("Reset DB"), [] {
+        ResetStore();
+        Platform::StartDetached();
+        QCoreApplication::quit();
+    });
     dialog->ShowMessage(tr("Reset Database?"), true);
 }
 

@@ -1,8 +1,8 @@
 #pragma once
 // The settings pane of the side bar: a form of five sections and the database reset. Every control
 // writes its key to the store the moment the user changes it; there is no apply step. GUI thread only.
-#include "course/wpane.h"
 #include "store/settings.h"
+#include "widgets/wpane.h"
 
 #include <QStringList>
 #include <functional>

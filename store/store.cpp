@@ -1,8 +1,5 @@
 #include "store/store.h"
 
-#include "app/platform.h"
-
-#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -130,6 +127,4 @@ void ResetStore()
     }
     QSqlDatabase::removeDatabase(QLatin1String(QSqlDatabase::defaultConnection));
     QFile::remove(file);  // a failure is not reported: the new instance opens the old file again
-    Platform::StartDetached();
-    QCoreApplication::quit();
 }

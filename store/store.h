@@ -12,5 +12,6 @@ bool OpenStore();
 QString StoreFolder();
 QString StoreFile();
 
-// Closes the store, deletes its file, starts a fresh instance of the program and quits this one.
+// Closes the store and deletes its file; the caller then starts a fresh instance of the program and
+// quits this one (Platform::StartDetached), which then opens a new store.
 void ResetStore();

@@ -4,16 +4,16 @@
 //
 // With LUMORA_SCREENSHOTS=<folder> it also saves the side bar as progress-courses.png (the course list)
 // and progress-pane.png (the course content pane), the pictures under docs/.
-#include "app/brand.h"
 #include "app/stylesheet.h"
 #include "app/win.h"
+#include "app/wside.h"
+#include "base/brand.h"
 #include "course/scourse.h"
-#include "course/wcontent.h"
 #include "course/scourses.h"
+#include "course/wcontent.h"
 #include "course/wcourse.h"
 #include "course/wprogress.h"
 #include "course/wsegment.h"
-#include "course/wside.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
 

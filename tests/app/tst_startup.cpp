@@ -1,10 +1,10 @@
-#include "app/brand.h"
-#include "app/site.h"
 #include "app/startup.h"
-#include "app/wdialog.h"
 #include "app/win.h"
+#include "base/brand.h"
+#include "base/site.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/wdialog.h"
 
 #include <QFile>
 #include <QLabel>

@@ -1,4 +1,4 @@
-#include "app/wdialog.h"
+#include "widgets/wdialog.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,17 +1,17 @@
-#include "app/merror.h"
-#include "app/wdialog.h"
 #include "app/win.h"
-#include "app/wslider.h"
-#include "course/wside.h"
+#include "app/wside.h"
 #include "player/wfoot.h"
 #include "player/wgain.h"
 #include "player/whead.h"
 #include "player/wmain.h"
 #include "player/wrate.h"
 #include "store/settings.h"
-#include "tests/common/serviceprocess.h"
 #include "tests/common/dialogs.h"
+#include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
+#include "widgets/merror.h"
+#include "widgets/wdialog.h"
+#include "widgets/wslider.h"
 
 #include <QGridLayout>
 #include <QLabel>

@@ -1,16 +1,13 @@
 // The main window against the reference course service: opening a course, gating, playing positions,
 // viewing reports and pictures. The media files are absent and the delivery hosts unreachable, so the
 // engine stays in its download wait and the test drives the position reports itself.
-#include "app/bload.h"
-#include "app/brand.h"
-#include "app/merror.h"
-#include "app/mload.h"
 #include "app/win.h"
+#include "app/wside.h"
+#include "base/brand.h"
 #include "course/scourse.h"
 #include "course/waddcourse.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "exam/mexam.h"
 #include "exam/wquestion.h"
 #include "player/downloader.h"
@@ -22,6 +19,9 @@
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bload.h"
+#include "widgets/merror.h"
+#include "widgets/mload.h"
 
 #include <QDesktopServices>
 #include <QJsonDocument>

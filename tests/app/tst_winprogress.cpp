@@ -5,6 +5,7 @@
 // service does not answer) and the media files are absent, so the engine waits for its download and
 // the test drives the position reports itself.
 #include "app/win.h"
+#include "app/wside.h"
 #include "course/scourse.h"
 #include "course/scourses.h"
 #include "course/wcourse.h"
@@ -13,7 +14,6 @@
 #include "course/wprogress.h"
 #include "course/wseghead.h"
 #include "course/wsegment.h"
-#include "course/wside.h"
 #include "player/decoder.h"
 #include "store/progress.h"
 #include "store/settings.h"

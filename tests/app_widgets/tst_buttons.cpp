@@ -1,7 +1,7 @@
 // Icon buttons, label menu entries and the SVG icon engine.
-#include "app/bbutton.h"
-#include "app/svgiconengine.h"
-#include "app/waction.h"
+#include "widgets/bbutton.h"
+#include "widgets/svgiconengine.h"
+#include "widgets/waction.h"
 
 #include <QFile>
 #include <QLabel>

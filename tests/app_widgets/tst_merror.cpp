@@ -1,6 +1,6 @@
 // Error overlay: the kind table, button masks, help addresses and reports replacing each other.
-#include "app/merror.h"
-#include "app/site.h"
+#include "base/site.h"
+#include "widgets/merror.h"
 
 #include <QLabel>
 #include <QPushButton>

@@ -1,8 +1,8 @@
 // Spinner, loading overlay and load button: arc animation, percentage, show/hide rules, clicks.
-#include "app/bload.h"
-#include "app/mload.h"
-#include "app/site.h"
-#include "app/wload.h"
+#include "base/site.h"
+#include "widgets/bload.h"
+#include "widgets/mload.h"
+#include "widgets/wload.h"
 
 #include <QImage>
 #include <QLabel>

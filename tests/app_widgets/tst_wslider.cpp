@@ -1,7 +1,7 @@
 // Position slider: bar colours, chapter gaps, clicks limited to the available part, chapter tool tips.
-#include "app/brand.h"
 #include "app/stylesheet.h"
-#include "app/wslider.h"
+#include "base/brand.h"
+#include "widgets/wslider.h"
 
 #include <QHelpEvent>
 #include <QSignalSpy>

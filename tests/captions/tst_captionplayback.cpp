@@ -6,9 +6,9 @@
 // left), the pictures under docs/.
 #include "app/stylesheet.h"
 #include "app/win.h"
+#include "app/wside.h"
 #include "course/scourse.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "player/decoder.h"
 #include "player/mcaptions.h"
 #include "player/mvideo.h"

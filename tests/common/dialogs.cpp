@@ -1,6 +1,6 @@
 #include "tests/common/dialogs.h"
 
-#include "app/wdialog.h"
+#include "widgets/wdialog.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -1,6 +1,5 @@
 // Locks in the content pane: a row that a prerequisite exam gates shows a lock whose tool tip names the
 // exam, and the lock goes the moment the exam is passed, also for rows whose segment opens later.
-#include "app/bload.h"
 #include "app/win.h"
 #include "course/scourse.h"
 #include "course/wexam.h"
@@ -9,6 +8,8 @@
 #include "exam/wquestion.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bload.h"
+#include "widgets/icons.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -99,7 +100,7 @@ void TestLocks::init()
     gSettings->ltr = true;
     window = std::make_unique<QWidget>();
     window->resize(1050, 700);
-    pane = new SCourse(nullptr, window.get());
+    pane = new SCourse(window.get());
     pane->setGeometry(0, 0, 350, 700);
     page = new MExam(window.get());
     page->setGeometry(350, 0, 700, 700);

@@ -1,8 +1,5 @@
 // The course content pane: what rows show, the current row and its segment, clicks, the media menu
 // with its confirmation, and the search rules of rows and segments.
-#include "app/bbutton.h"
-#include "app/wdialog.h"
-#include "app/win.h"
 #include "course/coursedoc.h"
 #include "course/scourse.h"
 #include "course/wexam.h"
@@ -12,6 +9,9 @@
 #include "course/wtext.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bbutton.h"
+#include "widgets/icons.h"
+#include "widgets/wdialog.h"
 
 #include <QApplication>
 #include <QFile>

@@ -1,11 +1,11 @@
 // The pane frame and its search bar: one search 1.5 s after the last edit, lower-case queries, the
 // waiting state with its spinner, and closing the bar.
-#include "app/bbutton.h"
-#include "app/wload.h"
-#include "course/wsearch.h"
-#include "course/wspane.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bbutton.h"
+#include "widgets/wload.h"
+#include "widgets/wsearch.h"
+#include "widgets/wspane.h"
 
 #include <QElapsedTimer>
 #include <QHBoxLayout>

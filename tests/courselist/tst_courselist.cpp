@@ -1,11 +1,11 @@
-#include "app/site.h"
-#include "app/wdialog.h"
+#include "base/site.h"
 #include "course/ldesc.h"
 #include "course/scourses.h"
 #include "course/wcourse.h"
 #include "store/settings.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
+#include "widgets/wdialog.h"
 
 #include <QDesktopServices>
 #include <QLabel>

@@ -2,19 +2,19 @@
 // the store's bus name) and starts the real program a second time, as a click on a course link would.
 // The second start hands its link (or a raise) over and ends; a malformed link reaches the "Add Course"
 // dialog with its clear error; a restart waits for the player it replaces instead of handing over.
-#include "app/instance.h"
-#include "app/wdialog.h"
 #include "app/win.h"
+#include "app/wside.h"
+#include "base/instance.h"
 #include "course/library.h"
 #include "course/scourse.h"
 #include "course/waddcourse.h"
 #include "course/wexam.h"
-#include "course/wside.h"
 #include "exam/mexam.h"
 #include "player/wmain.h"
 #include "settings/efolder.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/wdialog.h"
 
 #include <QDBusConnection>
 #include <QDBusConnectionInterface>

@@ -3,12 +3,11 @@
 // seek, volume, rate, the next lecture) and drives the player (pause and play, seek, next and previous,
 // raise, quit).
 #include "app/mpris.h"
-#include "app/wdialog.h"
 #include "app/win.h"
-#include "course/wexam.h"
+#include "app/wside.h"
 #include "course/scourse.h"
+#include "course/wexam.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "exam/mexam.h"
 #include "player/decoder.h"
 #include "player/wfoot.h"
@@ -19,6 +18,7 @@
 #include "tests/common/mediafixture.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
+#include "widgets/wdialog.h"
 
 #include <QBuffer>
 #include <QDBusArgument>

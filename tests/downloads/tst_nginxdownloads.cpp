@@ -1,6 +1,5 @@
 // The download queue against the delivery host's own nginx configuration on 127.0.0.1: a packed lecture
 // is fetched whole, a partial one resumes from its stored length, and a file the host lacks marks its row.
-#include "app/bbutton.h"
 #include "download/sdownloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
@@ -8,6 +7,7 @@
 #include "tests/common/mediafixture.h"
 #include "tests/common/nginxprocess.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bbutton.h"
 
 #include <QDir>
 #include <QFile>

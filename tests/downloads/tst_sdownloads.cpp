@@ -1,8 +1,6 @@
 // The download queue and its pane: the daily window by an injected clock, the worker's requests and end
 // rules against a delivery host that fails on cue, the rows' states, and the hand-over of a file to
 // playback. Real store, real files, real HTTP on 127.0.0.1.
-#include "app/bbutton.h"
-#include "app/wload.h"
 #include "download/sdownloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
@@ -10,6 +8,8 @@
 #include "tests/common/faulthost.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bbutton.h"
+#include "widgets/wload.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -2,13 +2,12 @@
 // item that is being downloaded takes the file from the worker before playback opens it, and closing
 // playback gives the queue back. Real course service, real store, a packed media file served by a
 // delivery host on 127.0.0.1.
-#include "app/bbutton.h"
 #include "app/win.h"
+#include "app/wside.h"
 #include "course/scourse.h"
 #include "course/scourses.h"
 #include "course/wcourse.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "download/sdownloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
@@ -21,6 +20,7 @@
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bbutton.h"
 
 #include <QJsonArray>
 #include <QJsonDocument>

@@ -1,4 +1,4 @@
-#include "app/service.h"
+#include "base/service.h"
 #include "exam/uploadqueue.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/serviceprocess.h"

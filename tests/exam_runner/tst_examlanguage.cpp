@@ -4,13 +4,13 @@
 //
 // With LUMORA_SCREENSHOTS=<folder> it also saves the page after a passed exam, in English and in Farsi,
 // as exam-english.png and exam-farsi.png (the pictures under docs/).
-#include "app/bload.h"
 #include "app/stylesheet.h"
 #include "course/wexam.h"
 #include "exam/mexam.h"
 #include "exam/wquestion.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bload.h"
 
 #include <QFontDatabase>
 #include <QJsonArray>

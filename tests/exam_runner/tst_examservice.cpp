@@ -1,15 +1,11 @@
 // The exam runner and the text viewer inside the main window, against the reference course service:
 // the start check and its wait, a service that is down, results reaching the service through the
 // upload queue, the gate opening on a pass, and the exam guard. The window runs in Farsi.
-#include "app/bload.h"
-#include "app/merror.h"
-#include "app/mload.h"
-#include "app/wdialog.h"
 #include "app/win.h"
+#include "app/wside.h"
 #include "course/scourse.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "course/wtext.h"
 #include "exam/mexam.h"
 #include "exam/mtext.h"
@@ -20,6 +16,10 @@
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bload.h"
+#include "widgets/merror.h"
+#include "widgets/mload.h"
+#include "widgets/wdialog.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,12 +1,12 @@
 // The exam page on its own: rules, countdown, scoring, the result payload and the retake wait, with a
 // real store for the retake times. Countdowns are driven tick by tick; one test lets a timer run.
 // The page runs under the Farsi translation, whose texts are the page's own fixed Farsi texts.
-#include "app/bload.h"
 #include "course/wexam.h"
 #include "exam/mexam.h"
 #include "exam/wquestion.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bload.h"
 
 #include <QDateTime>
 #include <QImage>

@@ -1,6 +1,6 @@
 // The delivery fetcher against a real HTTP host on 127.0.0.1 that fails on cue: host rotation, time-outs,
 // retries, restarts and stops, with a media file made by the packer as the payload.
-#include "app/platform.h"
+#include "base/platform.h"
 #include "player/downloader.h"
 #include "player/mediafile.h"
 #include "player/playerror.h"

@@ -8,11 +8,10 @@
 // With LUMORA_SCREENSHOTS=<folder> it also saves the window playing and paused, in both languages, as
 // player-<language>-playing.png and player-<language>-paused.png (the pictures under docs/).
 #include "app/stylesheet.h"
-#include "app/merror.h"
 #include "app/win.h"
+#include "app/wside.h"
 #include "course/scourse.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "player/decoder.h"
 #include "player/mvideo.h"
 #include "player/player.h"
@@ -27,6 +26,7 @@
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "widgets/merror.h"
 
 #include <QElapsedTimer>
 #include <QFontDatabase>

@@ -1,6 +1,5 @@
 // The player page without a display: where the surface goes, when it is made again, who frees pictures,
 // the still picture for audio items and the controls after an item starts.
-#include "app/mload.h"
 #include "course/wmedia.h"
 #include "player/mimage.h"
 #include "player/mvideoc.h"
@@ -10,6 +9,7 @@
 #include "player/wmain.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/mload.h"
 
 #include <QElapsedTimer>
 #include <QJsonArray>

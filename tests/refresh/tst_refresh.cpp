@@ -12,7 +12,7 @@
 #include <QtTest>
 #include <memory>
 
-#include "app/service.h"
+#include "base/service.h"
 
 namespace {
 

@@ -4,11 +4,11 @@
 // are all there, intact, and reach the course service; the lecture that was playing keeps its position
 // and the stretches watched up to the last few seconds. The killed program is this test's own executable started as a child in a
 // role, running the real queue or report store on the real store file.
-#include "app/brand.h"
 #include "app/win.h"
+#include "app/wside.h"
+#include "base/brand.h"
 #include "course/scourse.h"
 #include "course/wmedia.h"
-#include "course/wside.h"
 #include "download/sdownloads.h"
 #include "exam/uploadqueue.h"
 #include "player/decoder.h"

@@ -2,15 +2,15 @@
 // where mounting is not permitted). Too little room up front ends with 14 before any request; a volume
 // that fills up while bytes arrive ends with 13; nothing is ever reported complete that is not, and once
 // room is made again the same file resumes and ends byte-identical.
-#include "app/platform.h"
-#include "player/downloader.h"
-#include "player/mediafile.h"
-#include "player/playerror.h"
+#include "base/platform.h"
 #include "download/sdownloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
-#include "tests/common/tempstore.h"
+#include "player/downloader.h"
+#include "player/mediafile.h"
+#include "player/playerror.h"
 #include "tests/common/faulthost.h"
+#include "tests/common/tempstore.h"
 
 #include <QFile>
 #include <QProcess>

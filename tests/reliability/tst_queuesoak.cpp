@@ -6,7 +6,6 @@
 // empty, nothing may hang, and the GUI thread's timer keeps firing throughout, while the user pauses and
 // resumes the queue and plays the item being fetched. LUMORA_SOAK_SEED picks another mix; the seed and the
 // faults are printed.
-#include "app/bbutton.h"
 #include "download/sdownloader.h"
 #include "download/sdownloads.h"
 #include "download/wdownload.h"
@@ -18,6 +17,7 @@
 #include "tests/common/soakfigures.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "widgets/bbutton.h"
 
 #include <QDir>
 #include <QElapsedTimer>

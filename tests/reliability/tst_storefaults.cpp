@@ -1,12 +1,12 @@
 // The store file locked by another process or filled with garbage: the program shows its database
 // error dialog (or the fatal dialog) and keeps running; it never crashes and never rewrites the file.
 #include "app/startup.h"
-#include "app/wdialog.h"
 #include "app/win.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
+#include "widgets/wdialog.h"
 
 #include <QFile>
 #include <QListWidget>

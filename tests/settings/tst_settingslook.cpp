@@ -4,14 +4,14 @@
 //
 // With LUMORA_SCREENSHOTS=<folder> it also saves the side bar with the pane as settings-<language>.png
 // (the pictures under docs/).
-#include "app/brand.h"
 #include "app/stylesheet.h"
 #include "app/win.h"
-#include "app/wslider.h"
-#include "course/wside.h"
+#include "app/wside.h"
+#include "base/brand.h"
 #include "settings/ssettings.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "widgets/wslider.h"
 
 #include <QCheckBox>
 #include <QFontDatabase>

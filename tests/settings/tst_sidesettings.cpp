@@ -1,14 +1,14 @@
-#include "app/bbutton.h"
 #include "app/win.h"
+#include "app/wside.h"
 #include "course/library.h"
 #include "course/scourses.h"
-#include "course/wside.h"
 #include "download/sdownloads.h"
 #include "player/wmain.h"
 #include "settings/ssettings.h"
+#include "settingsprobe.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
-#include "settingsprobe.h"
+#include "widgets/bbutton.h"
 
 #include <QComboBox>
 #include <QLabel>

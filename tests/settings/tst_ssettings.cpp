@@ -1,14 +1,14 @@
-#include "app/bbutton.h"
-#include "app/site.h"
 #include "app/stylesheet.h"
-#include "app/wdialog.h"
-#include "app/wslider.h"
+#include "base/site.h"
 #include "settings/ssettings.h"
+#include "settingsprobe.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
-#include "settingsprobe.h"
+#include "widgets/bbutton.h"
+#include "widgets/wdialog.h"
+#include "widgets/wslider.h"
 
 #include <QCheckBox>
 #include <QComboBox>

@@ -2,7 +2,7 @@
 // only when every picture it would load lies in the data folder, and only web and mail links open.
 #include "course/wcourse.h"
 #include "course/wsegment.h"
-#include "exam/richtext.h"
+#include "widgets/richtext.h"
 
 #include <QDesktopServices>
 
@@ -125,12 +125,12 @@ void TestRichText::descriptionsShowNoPicturesAndOpenOnlyWebLinks()
 void TestRichText::courseTileShowsOnlyItsOwnPictures()
 {
     const QString own = QString("<b>Intro</b><img src='%1/data/ok.png'>").arg(dir.path());
-    WCourse kept(nullptr, QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
+    WCourse kept(QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
                  QJsonObject{{"name", "C"}, {"desc", own}});
     QVERIFY(kept.findChild<QLabel *>("desc")->text().contains(own));
 
     const QString foreign = QString("<b>Intro</b><img src='%1/secret.png'>").arg(dir.path());
-    WCourse refused(nullptr, QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
+    WCourse refused(QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
                     QJsonObject{{"name", "C"}, {"desc", foreign}});
     const QString shown = refused.findChild<QLabel *>("desc")->text();
     QVERIFY(shown.contains("Intro"));

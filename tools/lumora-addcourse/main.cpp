@@ -1,8 +1,8 @@
 // lumora-addcourse: puts a course into the library of the current profile from its link, through the
 // same code as the "Add Course" dialog, so scripts can prepare a profile without clicking. Like the dialog,
 // which opens the new course at once, it then asks the course service for the course's document.
-#include "app/brand.h"
-#include "app/service.h"
+#include "base/brand.h"
+#include "base/service.h"
 #include "course/library.h"
 #include "course/refresh.h"
 #include "store/settings.h"

@@ -1,4 +1,4 @@
-#include "app/waction.h"
+#include "widgets/waction.h"
 
 #include <QLabel>
 #include <QMenu>

@@ -1,5 +1,6 @@
 #pragma once
 #include <QByteArray>
+#include <QString>
 #include <QtGlobal>
 
 class WMedia;
@@ -12,3 +13,13 @@ struct MediaRef {
     qint64 size[2] = {0, 0};  // container length: normal, low-complexity (0 = none)
     int cdn[2] = {0, 0};      // delivery-host masks of the two variants
 };
+
+// Length of a media file's header for the format version in its first byte.
+inline int MediaHeaderLength(int version)
+{
+    return version == 0 || version == 2 ? 186 : 184;
+}
+
+// Length the finished media file must have: the container size plus the header of the version in the
+// file's first byte (the newest version while the file is missing or empty). Any thread.
+qint64 MediaFileLength(const QString &filePath, qint64 containerSize);

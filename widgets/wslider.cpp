@@ -1,7 +1,7 @@
-#include "app/wslider.h"
+#include "widgets/wslider.h"
 
-#include "app/brand.h"
-#include "app/sclickable.h"
+#include "base/brand.h"
+#include "widgets/sclickable.h"
 
 #include <QApplication>
 #include <QHelpEvent>

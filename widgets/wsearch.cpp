@@ -1,4 +1,4 @@
-#include "course/wsearch.h"
+#include "widgets/wsearch.h"
 
 WSearch::WSearch(QWidget *parent) : QFrame(parent) {}
 

@@ -1,4 +1,4 @@
-#include "app/bbutton.h"
+#include "widgets/bbutton.h"
 
 #include <QFile>
 

@@ -1,19 +1,17 @@
-#include "course/wside.h"
+#include "app/wside.h"
 
-#include "app/bbutton.h"
-#include "app/win.h"
 #include "course/scourse.h"
 #include "course/scourses.h"
 #include "download/sdownloads.h"
-#include "player/wmain.h"
 #include "settings/ssettings.h"
 #include "store/settings.h"
+#include "widgets/bbutton.h"
 
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 
-WSide::WSide(Win *win) : QFrame(win), win(win)
+WSide::WSide(QWidget *parent) : QFrame(parent)
 {
     setObjectName(QStringLiteral("side"));
     setFixedWidth(350);
@@ -23,8 +21,8 @@ WSide::WSide(Win *win) : QFrame(win), win(win)
     layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
 
-    courses = new SCourses(win, this);
-    coursePane = new SCourse(win, this);
+    courses = new SCourses(this);
+    coursePane = new SCourse(this);
     layout->addWidget(courses);
     layout->addWidget(coursePane);
     courses->hide();
@@ -98,10 +96,7 @@ void WSide::ShowPane(QWidget *pane)
 
 void WSide::ShowFromList(QWidget *pane)
 {
-    if (WMain *main = win ? win->Main() : nullptr) {
-        main->ShowLogo();
-        main->SetSidebarIcon(true);
-    }
+    emit RestingPageRequested();
     ShowPane(pane);
 }
 

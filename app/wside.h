@@ -10,14 +10,14 @@ class SCourse;
 class SCourses;
 class SDownloads;
 class SSettings;
-class Win;
 
 // The side bar: one pane at a time (course list, downloads, settings, course content), and a welcome
-// page with "Add Course" while the library is empty. GUI thread only.
+// page with "Add Course" while the library is empty. The panes say what the learner wants by their
+// signals, which the window wires; the bar only switches between them. GUI thread only.
 class WSide : public QFrame {
     Q_OBJECT
 public:
-    explicit WSide(Win *win);
+    explicit WSide(QWidget *parent = nullptr);
 
     // Hides every pane and rebuilds the course list (or the welcome page when there is no course).
     void ShowList();
@@ -36,13 +36,14 @@ public:
 
 signals:
     void AddCourseRequested();
+    // A pane opened from the course list's head: the main area goes back to its resting page.
+    void RestingPageRequested();
 
 private:
     void HideAll();
     // A pane opened from the course list's head: the main area goes back to its resting page first.
     void ShowFromList(QWidget *pane);
 
-    Win *win;
     QVBoxLayout *layout;
     SCourses *courses;
     SCourse *coursePane;

@@ -1,8 +1,8 @@
 // Linux side of the platform layer: Qt window flags, QDesktopServices, QStorageInfo, QProcess, and the
 // freedesktop D-Bus services when a session bus is there. Without a bus the calls degrade silently.
-#include "app/platform.h"
+#include "base/platform.h"
 
-#include "app/instance.h"
+#include "base/instance.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

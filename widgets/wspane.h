@@ -1,7 +1,7 @@
 #pragma once
 // A pane with a search bar in its head. Typing hides the list behind a spinner and searches once,
 // 1.5 s after the last edit; the query reaches Search in lower case. GUI thread only.
-#include "course/wpane.h"
+#include "widgets/wpane.h"
 
 class BButton;
 class QLineEdit;

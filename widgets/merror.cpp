@@ -1,7 +1,7 @@
-#include "app/merror.h"
+#include "widgets/merror.h"
 
-#include "app/platform.h"
-#include "app/site.h"
+#include "base/platform.h"
+#include "base/site.h"
 
 #include <QFile>
 #include <QHBoxLayout>

@@ -15,7 +15,7 @@ inline constexpr const char *publisherUrl = "https://lumora.example.org/";
 inline constexpr const char *defaultLanguage = "fa";
 inline constexpr const char *languageList = "English&Farsi";
 
-// Course service endpoint without query; LUMORA_SERVICE overrides it (see app/endpoints.h).
+// Course service endpoint without query; LUMORA_SERVICE overrides it (see base/service.h).
 inline constexpr const char *serviceUrl = "https://service.lumora.example.org/api/";
 // Delivery host N: scheme + this template with %1 = N; LUMORA_DELIVERY overrides it.
 inline constexpr const char *deliveryTemplate = "cdn%1.lumora.example.org/";

@@ -1,7 +1,7 @@
-#include "course/wpane.h"
+#include "widgets/wpane.h"
 
-#include "app/bbutton.h"
 #include "store/settings.h"
+#include "widgets/bbutton.h"
 
 #include <QFrame>
 #include <QHBoxLayout>

@@ -1,4 +1,4 @@
-#include "app/instance.h"
+#include "base/instance.h"
 
 #include <QCryptographicHash>
 #include <QDBusConnection>

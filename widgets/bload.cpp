@@ -1,6 +1,6 @@
-#include "app/bload.h"
+#include "widgets/bload.h"
 
-#include "app/wload.h"
+#include "widgets/wload.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

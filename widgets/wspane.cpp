@@ -1,8 +1,8 @@
-#include "course/wspane.h"
+#include "widgets/wspane.h"
 
-#include "app/bbutton.h"
-#include "app/wload.h"
-#include "course/wsearch.h"
+#include "widgets/bbutton.h"
+#include "widgets/wload.h"
+#include "widgets/wsearch.h"
 
 #include <QCoreApplication>
 #include <QHBoxLayout>

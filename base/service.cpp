@@ -1,6 +1,6 @@
-#include "app/service.h"
+#include "base/service.h"
 
-#include "app/brand.h"
+#include "base/brand.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>

@@ -1,4 +1,4 @@
-#include "app/wload.h"
+#include "widgets/wload.h"
 
 #include <QFont>
 #include <QPainter>

@@ -1,4 +1,4 @@
-#include "app/svgiconengine.h"
+#include "widgets/svgiconengine.h"
 
 #include <QImage>
 #include <QPainter>

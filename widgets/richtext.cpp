@@ -1,7 +1,7 @@
-#include "exam/richtext.h"
+#include "widgets/richtext.h"
 
-#include "app/platform.h"
-#include "course/coursedoc.h"
+#include "base/plainname.h"
+#include "base/platform.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -54,7 +54,7 @@ QString PicturePath(const QUrl &name, const QDir &data)
         return QString();
     const QString path = name.path(QUrl::FullyDecoded);
     const QFileInfo info(path);
-    if (!info.isAbsolute() || !CourseDoc::IsPlainName(info.fileName()))
+    if (!info.isAbsolute() || !IsPlainName(info.fileName()))
         return QString();
     // Compared as written: a path through "..", "." or doubled slashes is not the data folder.
     const QString folder = QDir::cleanPath(data.absolutePath());

@@ -1,4 +1,4 @@
-#include "app/wdialog.h"
+#include "widgets/wdialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

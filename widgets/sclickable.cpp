@@ -1,4 +1,4 @@
-#include "app/sclickable.h"
+#include "widgets/sclickable.h"
 
 SClickable::SClickable(QStyle *base) : QProxyStyle(base) {}
 

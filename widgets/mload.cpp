@@ -1,9 +1,9 @@
-#include "app/mload.h"
+#include "widgets/mload.h"
 
-#include "app/brand.h"
-#include "app/platform.h"
-#include "app/site.h"
-#include "app/wload.h"
+#include "base/brand.h"
+#include "base/platform.h"
+#include "base/site.h"
+#include "widgets/wload.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
