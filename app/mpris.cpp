@@ -178,7 +178,7 @@ namespace {
 WMedia *OpenMedia(const Win *win)
 {
     WContent *item = win->CurrentItem();
-    return item && item->kind == WContent::Media ? static_cast<WMedia *>(item) : nullptr;
+    return item && item->kind == ItemKind::Media ? static_cast<WMedia *>(item) : nullptr;
 }
 
 }  // namespace
@@ -257,7 +257,7 @@ WContent *Mpris::Neighbour(int step) const
         return nullptr;
     const QList<WContent *> &items = pane->Items();
     for (int i = items.indexOf(current) + step; i >= 0 && i < items.size(); i += step) {
-        if (items[i]->kind == WContent::Media)
+        if (items[i]->kind == ItemKind::Media)
             return items[i];
     }
     return nullptr;

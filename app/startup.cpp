@@ -112,8 +112,9 @@ int RunApplication(QApplication &app)
 
     gSettings = new Settings;  // lives for the whole process
     if (gSettings->plang.isEmpty())
-        gSettings->SetLanguage(FirstRunLanguage(QString::fromLatin1(Brand::languageList).split(QLatin1Char('&')),
-                                                QLatin1String(Brand::defaultLanguage)));
+        gSettings->Set(SettingKeys::plang,
+                       FirstRunLanguage(QString::fromLatin1(Brand::languageList).split(QLatin1Char('&')),
+                                        QLatin1String(Brand::defaultLanguage)));
     siteBase = SiteBaseFor(gSettings->plang);
 
     QTranslator translator;

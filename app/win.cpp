@@ -26,6 +26,9 @@
 #include "player/wfoot.h"
 #include "player/whead.h"
 #include "player/wmain.h"
+#include "store/courses.h"
+#include "store/downloads.h"
+#include "store/metas.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "store/viewinglog.h"
@@ -42,9 +45,8 @@
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QSizeGrip>
-#include <QSqlDatabase>
 #include <QSqlError>
-#include <QSqlQuery>
+#include <QUrl>
 #include <QWheelEvent>
 #include <cmath>
 
@@ -298,8 +300,7 @@ void Win::Rate(int step)
         return;
     auto *notice = new WDialog(this);
     notice->AddButton(tr("Understand"), [] {
-        gSettings->pratea = true;
-        gSettings->SaveInt(QStringLiteral("pratea"), 1);
+        gSettings->Set(SettingKeys::pratea, true);
     });
     notice->ShowMessage(tr("Rate Computation."), true);
 }
@@ -470,7 +471,7 @@ void Win::Upload(int kind, const QByteArray &body, bool storeOnly)
 
 void Win::ExamResult(WExam *exam, const QByteArray &payload)
 {
-    Upload(-2, payload, false);
+    Upload(UploadQueue::kExamResult, payload, false);
     if (!exam->passed)
         return;
     // The gate reads the exam's passed flag, so the items after it open at once; the account record
@@ -482,15 +483,7 @@ void Win::ExamResult(WExam *exam, const QByteArray &payload)
             return;
     exams.append(id);
     account.insert(QStringLiteral("exams"), exams);
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT OR IGNORE INTO packages (lid) VALUES (?)"));
-    q.addBindValue(lid);
-    q.exec();
-    q.prepare(QStringLiteral("UPDATE packages SET user = ? WHERE lid = ?"));
-    q.addBindValue(QJsonDocument(account).toJson(QJsonDocument::Compact));
-    q.addBindValue(lid);
-    if (!q.exec())
-        DbError(q.lastError());
+    DbError(Store::Packages::SetAccount(lid, QJsonDocument(account).toJson(QJsonDocument::Compact)));
 }
 
 void Win::OnPlaying(int second, bool seeked)
@@ -505,7 +498,7 @@ void Win::OnPlaying(int second, bool seeked)
     }
     // The engine reports from its own thread: what an item sent before it was closed must not count
     // for the next one (or for none).
-    if (awaitingStart || !currentItem || currentItem->kind != 0)
+    if (awaitingStart || !currentItem || currentItem->kind != ItemKind::Media)
         return;
     if (seeked) {
         CloseStretch();
@@ -525,12 +518,12 @@ QByteArray Win::PendingReport() const
         recorded.append({UploadQueue::Units(stretchStart), UploadQueue::Units(position)});
     if (!currentItem || recorded.isEmpty())
         return QByteArray();
-    return UploadQueue::Body(-1, lid, cid, UploadQueue::ViewingPayload(currentItem->id, recorded));
+    return UploadQueue::Body(UploadQueue::kViewingReport, lid, cid, UploadQueue::ViewingPayload(currentItem->id, recorded));
 }
 
 void Win::KeepProgress()
 {
-    if (!currentItem || currentItem->kind != 0)
+    if (!currentItem || currentItem->kind != ItemKind::Media)
         return;
     keptAt = position;
     int share = 0;
@@ -599,13 +592,9 @@ void Win::CloseCourse(int kind, int value, const QString &text)
 
 void Win::DeletePackage(const QByteArray &packageId)
 {
-    QSqlQuery q;
-    for (const char *statement : {"DELETE FROM packages WHERE lid = ?", "DELETE FROM courses WHERE lid = ?",
-                                  "DELETE FROM downloads WHERE lid = ?"}) {
-        q.prepare(QLatin1String(statement));
-        q.addBindValue(packageId);
-        q.exec();
-    }
+    Store::Packages::Remove(packageId);
+    Store::Courses::RemovePackage(packageId);
+    Store::Downloads::RemovePackage(packageId);
     side->ShowList();
 }
 
@@ -620,12 +609,12 @@ void Win::OpenItem(WContent *item)
         mainArea->ShowError(5);
         return;
     }
-    if (item->kind == 0 && AccessMissing(static_cast<WMedia *>(item)))
+    if (item->kind == ItemKind::Media && AccessMissing(static_cast<WMedia *>(item)))
         return;
     currentItem = item;
     item->SetCurrent(true);
     switch (item->kind) {
-    case 0: {
+    case ItemKind::Media: {
         auto *media = static_cast<WMedia *>(item);
         currentMedia = media;
         watched = Progress::LoadWatched(media->id);
@@ -639,11 +628,11 @@ void Win::OpenItem(WContent *item)
         decoder->Open(media->Ref());
         break;
     }
-    case 1:
+    case ItemKind::Text:
         currentMedia = nullptr;
         mainArea->ShowText(static_cast<WText *>(item));
         break;
-    case 2:
+    case ItemKind::Exam:
         currentMedia = nullptr;
         gateItem = static_cast<WExam *>(item);
         mainArea->ShowExam(gateItem);
@@ -661,19 +650,14 @@ void Win::CloseMedia(bool keepView, bool final)
         mainArea->ShowCoursePicture();
     if (currentItem) {
         currentItem->SetCurrent(false);
-        if (currentItem->kind == 2 && mainArea->Exam()->Item() == currentItem)
+        if (currentItem->kind == ItemKind::Exam && mainArea->Exam()->Item() == currentItem)
             mainArea->Exam()->Leave();
-        if (currentItem->kind == 0) {
+        if (currentItem->kind == ItemKind::Media) {
             auto *media = static_cast<WMedia *>(currentItem);
-            QSqlQuery q;
-            q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-            q.addBindValue(media->id);
-            q.addBindValue(position);
-            q.exec();
+            Store::Metas::SetPosition(media->id, position);
             CloseStretch();
             // The report is queued and the pending copy dropped together, so a crash never sends it twice.
-            QSqlDatabase db = QSqlDatabase::database();
-            const bool together = db.transaction();
+            Store::Transaction together;
             int share = 0;
             const bool keptWatched = KeepWatched(&share);
             stretchStart = 0;
@@ -683,12 +667,10 @@ void Win::CloseMedia(bool keepView, bool final)
             if (!stretches.isEmpty()) {
                 const QByteArray payload = UploadQueue::ViewingPayload(media->id, stretches);
                 stretches.clear();
-                Upload(-1, payload, final);
+                Upload(UploadQueue::kViewingReport, payload, final);
             }
             ViewingLog::Forget(media->id);
-            const bool committed = !together || db.commit();
-            if (!committed)
-                db.rollback();
+            const bool committed = !together.Active() || together.Commit();
             if (keptWatched && committed)
                 media->SetWatched(share);
             watched = Progress::Watched();
@@ -758,8 +740,8 @@ void Win::closeEvent(QCloseEvent *event)
     QApplication::processEvents();
     CloseMedia(true, true);
     uploads->StoreUnsent();
-    gSettings->SaveInt(QStringLiteral("prate"), gSettings->prate);
-    gSettings->SaveInt(QStringLiteral("pgain"), gSettings->pgain);
+    gSettings->Save(SettingKeys::prate);
+    gSettings->Save(SettingKeys::pgain);
     QCoreApplication::quit();
 }
 

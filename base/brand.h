@@ -4,9 +4,11 @@
 namespace Brand {
 
 inline constexpr const char *appName = "Lumora";
-inline constexpr const char *appVersion = "5.3.3.33";
-inline constexpr int buildNumber = 33;      // compared with the version check's answer
-inline constexpr int protocolVersion = 33;  // the "v" query value of the course service
+// From CMake's project(VERSION).
+inline constexpr const char *appVersion = LUMORA_VERSION;
+inline constexpr int buildNumber = LUMORA_BUILD;  // compared with the version check's answer
+// The "v" of every request to the course service and to the delivery hosts.
+inline constexpr int protocolVersion = 33;
 
 inline constexpr const char *brandId = "4c756d6f7261506c61796572";
 inline constexpr const char *siteHost = "lumora.example.org";

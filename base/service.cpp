@@ -1,10 +1,10 @@
 #include "base/service.h"
 
 #include "base/brand.h"
+#include "store/configs.h"
 
 #include <QHostAddress>
 #include <QRandomGenerator>
-#include <QSqlQuery>
 #include <QSslConfiguration>
 #include <QVariant>
 #include <QtEndian>
@@ -84,24 +84,18 @@ QByteArray InstallationId()
 {
     // Drawn once per run: a store that cannot keep it must not give every report of the run another id.
     static QByteArray drawn;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT val FROM configs WHERE key=?"));
-    q.addBindValue(QStringLiteral("client"));
-    if (q.exec() && q.next()) {
-        const QByteArray id = QByteArray::fromHex(q.value(0).toByteArray());
+    QByteArray stored;
+    if (Store::Configs::Value(QStringLiteral("client"), &stored)) {
+        const QByteArray id = QByteArray::fromHex(stored);
         if (id.size() == 16)
             return id;
     }
-    q.finish();
     if (drawn.isEmpty()) {
         drawn = QByteArray(16, '\0');
         QRandomGenerator::system()->generate(reinterpret_cast<quint32 *>(drawn.data()),
                                              reinterpret_cast<quint32 *>(drawn.data() + drawn.size()));
     }
-    q.prepare(QStringLiteral("REPLACE INTO configs (key, val) VALUES (?, ?)"));
-    q.addBindValue(QStringLiteral("client"));
-    q.addBindValue(drawn.toHex());
-    q.exec();  // without a store the identifier lives for this run only
+    Store::Configs::Put(QStringLiteral("client"), drawn.toHex());  // without a store it lives for this run only
     return drawn;
 }
 

@@ -51,7 +51,7 @@ int main(int argc, char *argv[])
         if (!OpenStore())
             return 1;
         gSettings = new Settings;
-        gSettings->SetLanguage(QStringLiteral("English"));
+        gSettings->Set(SettingKeys::plang, QStringLiteral("English"));
         return benchcourses::AddCourses(QByteArray(argv[2]).toInt()) ? 0 : 1;
     }
     PrepareProcess();

@@ -2,6 +2,7 @@
 // loopback, once through Downloader into a file and once through curl, in the same run. Prints MB/s of
 // each and their ratio; the file written by the fetcher is checked against the source.
 //   fetch_bench [--mb N] [--rounds N]
+#include "base/brand.h"
 #include "player/downloader.h"
 #include "player/mediafile.h"
 #include "tests/common/nginxprocess.h"
@@ -73,7 +74,7 @@ qint64 ThroughDownloader(Downloader &downloader, MediaFile &file, const QString 
 qint64 ThroughCurl(const NginxProcess &nginx, const QString &target)
 {
     const QString url = QStringLiteral("http://") + nginx.hostTemplate().arg(0) + kPrefix + kMid +
-                        QStringLiteral(".nolt?bytes=0&r=0&f=3&v=33");
+                        QStringLiteral(".nolt?bytes=0&r=0&f=3&v=%1").arg(Brand::protocolVersion);
     QElapsedTimer clock;
     clock.start();
     const int code = QProcess::execute(QStringLiteral("curl"), {QStringLiteral("-sf"), QStringLiteral("-o"), target, url});

@@ -1,14 +1,14 @@
 #include "course/library.h"
 
+#include "store/courses.h"
+#include "store/store.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 #include <QRegularExpression>
-#include <QSqlDatabase>
-#include <QSqlQuery>
 #include <QTemporaryFile>
-#include <QVariant>
 
 namespace Library {
 
@@ -105,15 +105,6 @@ bool FolderUsable(const QString &folder)
     return probe.open() && probe.write("x", 1) == 1;
 }
 
-bool CourseExists(const Link &link)
-{
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT 1 FROM courses WHERE lid = ? AND cid = ?"));
-    q.addBindValue(link.lid);
-    q.addBindValue(link.cid);
-    return q.exec() && q.next();
-}
-
 }  // namespace
 
 Result AddCourse(const QString &linkText, const QString &folder, Link *added)
@@ -121,28 +112,18 @@ Result AddCourse(const QString &linkText, const QString &folder, Link *added)
     Link link;
     if (!ParseLink(linkText, &link))
         return Result::BadLink;
-    if (CourseExists(link))
+    if (Store::Courses::Exists(link.lid, link.cid))
         return Result::AlreadyPresent;
     if (!FolderUsable(folder))
         return Result::FolderUnusable;
 
-    QSqlDatabase db = QSqlDatabase::database();
-    db.transaction();
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT OR IGNORE INTO packages (lid) VALUES (?)"));
-    q.addBindValue(link.lid);
-    bool ok = q.exec();
-    q.prepare(QStringLiteral("INSERT INTO courses (lid, cid, info, path, sync, last) VALUES (?, ?, ?, ?, 0, ?)"));
-    q.addBindValue(link.lid);
-    q.addBindValue(link.cid);
-    q.addBindValue(QStringLiteral("{}"));
-    q.addBindValue(QDir::cleanPath(QDir(folder).absolutePath()));
-    q.addBindValue(QDateTime::currentMSecsSinceEpoch());
-    ok = ok && q.exec();
-    if (!ok || !db.commit()) {
-        db.rollback();
+    const bool stored = Store::InTransaction([&] {
+        return Store::Packages::Ensure(link.lid) &&
+               Store::Courses::Add(link.lid, link.cid, QStringLiteral("{}"),
+                                   QDir::cleanPath(QDir(folder).absolutePath()), QDateTime::currentMSecsSinceEpoch());
+    });
+    if (!stored)
         return Result::StoreFailed;
-    }
     if (added)
         *added = link;
     return Result::Added;

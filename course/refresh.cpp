@@ -2,13 +2,12 @@
 
 #include "base/service.h"
 #include "course/coursedoc.h"
+#include "store/courses.h"
 
 #include <QDateTime>
 #include <QJsonDocument>
 #include <QRegularExpression>
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 #include <QtEndian>
 #include <array>
 #include <cmath>
@@ -75,45 +74,29 @@ QByteArray CourseRequest(const QByteArray &lid, const QByteArray &cid, qint64 sy
 
 bool Load(const QByteArray &lid, const QByteArray &cid, Course *course, QSqlError *error)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT courses.info, courses.data, courses.path, courses.sync, packages.user, "
-                             "packages.info FROM courses LEFT JOIN packages ON packages.lid = courses.lid "
-                             "WHERE courses.lid = ? AND courses.cid = ?"));
-    q.addBindValue(lid);
-    q.addBindValue(cid);
-    if (!q.exec()) {
-        *error = q.lastError();
+    Store::Courses::Stored row;
+    if (!Store::Courses::Load(lid, cid, &row, error))
         return false;
-    }
-    *error = QSqlError();
-    if (!q.next())
-        return false;
-    course->info = CourseDoc::ParseObject(q.value(0).toByteArray());
-    course->data = CourseDoc::ParseArray(q.value(1).toByteArray());
-    course->path = q.value(2).toString();
-    course->sync = q.value(3).toLongLong();
-    course->account = CourseDoc::ParseObject(q.value(4).toByteArray());
-    course->package = CourseDoc::ParseObject(q.value(5).toByteArray());
+    course->info = CourseDoc::ParseObject(row.info);
+    course->data = CourseDoc::ParseArray(row.data);
+    course->path = row.path;
+    course->sync = row.sync;
+    course->account = CourseDoc::ParseObject(row.account);
+    course->package = CourseDoc::ParseObject(row.package);
     return true;
 }
 
 void ApplyAnswer(const QByteArray &lid, const QByteArray &cid, const QByteArray &body, Course *course)
 {
     const QJsonObject answer = CourseDoc::ParseObject(body);
-    QSqlQuery q;
     const QJsonValue crs = answer.value(QStringLiteral("crs"));
     if (crs.isObject()) {
         const QJsonObject update = crs.toObject();
         course->info = update.value(QStringLiteral("info")).toObject();
         course->data = update.value(QStringLiteral("data")).toArray();
         course->sync = Stamp(update.value(QStringLiteral("sync")));
-        q.prepare(QStringLiteral("UPDATE courses SET info=?, data=?, sync=? WHERE lid = ? AND cid = ?"));
-        q.addBindValue(QString::fromUtf8(Compact(course->info)));
-        q.addBindValue(Compact(course->data));
-        q.addBindValue(course->sync);
-        q.addBindValue(lid);
-        q.addBindValue(cid);
-        q.exec();
+        Store::Courses::SetDocument(lid, cid, QString::fromUtf8(Compact(course->info)), Compact(course->data),
+                                    course->sync);
     }
     // Without "lcn" the stored account record stays.
     const QJsonValue lcn = answer.value(QStringLiteral("lcn"));
@@ -130,16 +113,10 @@ void ApplyAnswer(const QByteArray &lid, const QByteArray &cid, const QByteArray 
             fresh.insert(QStringLiteral("seg"), known);
         course->package = fresh;
     }
-    q.prepare(QStringLiteral("INSERT OR IGNORE INTO packages (lid) VALUES (?)"));
-    q.addBindValue(lid);
-    q.exec();
-    q.prepare(hasInfo ? QStringLiteral("UPDATE packages SET user = ?, info = ? WHERE lid = ?")
-                      : QStringLiteral("UPDATE packages SET user = ? WHERE lid = ?"));
-    q.addBindValue(Compact(course->account));
     if (hasInfo)
-        q.addBindValue(QString::fromUtf8(Compact(course->package)));
-    q.addBindValue(lid);
-    q.exec();
+        Store::Packages::SetAccountAndInfo(lid, Compact(course->account), QString::fromUtf8(Compact(course->package)));
+    else
+        Store::Packages::SetAccount(lid, Compact(course->account));
 }
 
 QString AccessSegment(const QJsonObject &package)
@@ -157,12 +134,7 @@ QString DeliveryPath(const QByteArray &lid, const QByteArray &cid, const QString
 
 void TouchLastOpened(const QByteArray &lid, const QByteArray &cid)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("UPDATE courses SET last = ? WHERE lid = ? AND cid = ?"));
-    q.addBindValue(QDateTime::currentMSecsSinceEpoch());
-    q.addBindValue(lid);
-    q.addBindValue(cid);
-    q.exec();
+    Store::Courses::SetLastOpened(lid, cid, QDateTime::currentMSecsSinceEpoch());
 }
 
 }  // namespace Refresh

@@ -72,7 +72,7 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
         }
         if (!item)
             continue;
-        if (item->kind != WContent::Exam)
+        if (item->kind != ItemKind::Exam)
             item->SetWatched(shares.value(item->id));  // before it joins its segment: nobody to tell yet
         item->gate = itemGate;
         item->segment = segment;
@@ -191,7 +191,7 @@ void SCourse::ItemCurrent(WContent *item)
     lastId = item->id;
     lastTitle = item->NumberedName();
     // A page counts as read once it is shown; SetWatched stores the summary when that makes it done.
-    if (item->kind == WContent::Text && !item->Done() && Progress::MarkRead(item->id)) {
+    if (item->kind == ItemKind::Text && !item->Done() && Progress::MarkRead(item->id)) {
         item->SetWatched(Progress::kWhole);
         return;
     }

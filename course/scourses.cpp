@@ -3,12 +3,12 @@
 #include "course/coursedoc.h"
 #include "course/refresh.h"
 #include "course/wcourse.h"
+#include "store/courses.h"
 #include "widgets/bbutton.h"
 
 #include <QDir>
 #include <QMetaMethod>
 #include <QSqlError>
-#include <QSqlQuery>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -35,29 +35,25 @@ bool SCourses::Reload()
     layout->setSpacing(15);
     SetBody(list);
 
-    QSqlQuery q;
     failed = false;
-    // length(data) tells whether a course has a document without reading it.
-    if (!q.exec(QStringLiteral("SELECT courses.lid, courses.cid, courses.path, courses.info, length(courses.data) "
-                               "FROM courses INNER JOIN packages ON packages.lid = courses.lid "
-                               "ORDER BY courses.last DESC"))) {
+    QVector<Store::Courses::Listed> rows;
+    const QSqlError error = Store::Courses::List(&rows);
+    if (error.type() != QSqlError::NoError) {
         failed = true;
-        emit StoreFailed(q.lastError());
+        emit StoreFailed(error);
         return false;
     }
     const QHash<QByteArray, Progress::Course> summaries = Progress::Courses();
     sharesRead = false;
     int tiles = 0;
-    while (q.next()) {
-        const QByteArray lid = q.value(0).toByteArray();
-        const QByteArray cid = q.value(1).toByteArray();
-        auto *tile = new WCourse(lid, cid, q.value(2).toString(), CourseDoc::ParseObject(q.value(3).toByteArray()), list);
+    for (const Store::Courses::Listed &row : qAsConst(rows)) {
+        auto *tile = new WCourse(row.lid, row.cid, row.path, CourseDoc::ParseObject(row.info), list);
         Wire(tile);
-        const auto summary = summaries.constFind(lid + cid);
+        const auto summary = summaries.constFind(row.lid + row.cid);
         if (summary != summaries.constEnd())
             tile->SetProgress(*summary);
-        else if (q.value(4).toLongLong() > 0)
-            tile->SetProgress(Summarize(lid, cid));
+        else if (row.hasDocument)
+            tile->SetProgress(Summarize(row.lid, row.cid));
         layout->addWidget(tile);
         ++tiles;
     }

@@ -30,7 +30,7 @@ QString DirectionMark()
 
 }  // namespace
 
-WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration,
+WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, ItemKind kind, int duration,
                    qint64 shownSeconds)
     : kind(kind),
       duration(duration),
@@ -163,7 +163,7 @@ QLabel *WContent::DescLabel()
 
 bool WContent::Done() const
 {
-    if (kind == Exam)
+    if (kind == ItemKind::Exam)
         return static_cast<const WExam *>(this)->passed;
     return watched >= Progress::kDonePermille;
 }
@@ -183,7 +183,7 @@ void WContent::SetWatched(int permille)
 void WContent::ShowProgress()
 {
     if (mark)
-        mark->SetShare(kind == Exam ? (Done() ? Progress::kWhole : 0) : watched, Done());
+        mark->SetShare(kind == ItemKind::Exam ? (Done() ? Progress::kWhole : 0) : watched, Done());
 }
 
 void WContent::DoneChanged()

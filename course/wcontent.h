@@ -5,6 +5,7 @@
 // the pane while it walks the document). The row's widgets are made when the row is first shown
 // (BuildRow) and its description label when the row first becomes current: a course holds thousands
 // of rows, most of them in closed segments.
+#include "course/itemkind.h"
 #include "widgets/wsearch.h"
 
 #include <QByteArray>
@@ -19,7 +20,7 @@ class WSegment;
 class WContent : public WSearch {
     Q_OBJECT
 public:
-    enum Kind { Media = 0, Text = 1, Exam = 2 };
+    using Kind = ItemKind;
 
     QString IdHex() const;
     SCourse *Pane() const { return pane; }
@@ -61,7 +62,7 @@ public:
     // True when the HTML fragment holds no visible character (markup and white space only).
     static bool IsBlank(const QString &html);
 
-    int kind;
+    ItemKind kind;
     int duration;             // seconds for media and text items; minutes for exams (time allowed)
     QByteArray id;            // the entry's `_id`, 12 bytes
     WExam *gate = nullptr;    // the prerequisite exam that must be passed first, or null
@@ -71,7 +72,7 @@ public:
 
 protected:
     // shownSeconds is what the time label shows (0 or less: no label).
-    WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration, qint64 shownSeconds);
+    WContent(SCourse *pane, const QJsonObject &entry, int number, ItemKind kind, int duration, qint64 shownSeconds);
 
     void mouseReleaseEvent(QMouseEvent *event) override;
     // Enter resumes the row the pane marked as where the learner stopped; other keys go on to the window.

@@ -6,6 +6,7 @@
 #include "course/ldesc.h"
 #include "course/refresh.h"
 #include "course/wprogress.h"
+#include "store/courses.h"
 #include "store/settings.h"
 #include "widgets/richtext.h"
 #include "widgets/waction.h"
@@ -21,7 +22,6 @@
 #include <QMenu>
 #include <QMouseEvent>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QUrl>
 #include <QVBoxLayout>
@@ -150,12 +150,7 @@ QString WCourse::SupportPageUrl() const
 
 QString WCourse::DownloadPageUrl() const
 {
-    QString segment;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT info FROM packages WHERE lid = ?"));
-    q.addBindValue(lid);
-    if (q.exec() && q.next())
-        segment = Refresh::AccessSegment(CourseDoc::ParseObject(q.value(0).toByteArray()));
+    const QString segment = Refresh::AccessSegment(CourseDoc::ParseObject(Store::Packages::Info(lid)));
     if (segment.isEmpty())
         return QString();  // "<lid>//#<cid>" leads nowhere
     return SiteUrl(QLatin1Char('/') + CourseDoc::IdHex(lid) + QLatin1Char('/') + segment + QStringLiteral("/#") +
@@ -193,12 +188,7 @@ void WCourse::ChangeStorageLocation(const QString &folder)
 {
     if (folder.isEmpty())
         return;
-    QSqlQuery q;
-    q.prepare(QStringLiteral("UPDATE courses SET path = ? WHERE lid = ? AND cid = ?"));
-    q.addBindValue(folder);
-    q.addBindValue(lid);
-    q.addBindValue(cid);
-    q.exec();
+    Store::Courses::SetPath(lid, cid, folder);
     path = folder;
 }
 
@@ -222,11 +212,7 @@ void WCourse::AskDeleteCourse()
     dialog->AddButton(tr("Delete Course"), [self] {
         if (!self)
             return;
-        QSqlQuery q;
-        q.prepare(QStringLiteral("DELETE FROM courses WHERE lid=? AND cid=?"));
-        q.addBindValue(self->lid);
-        q.addBindValue(self->cid);
-        q.exec();
+        Store::Courses::Remove(self->lid, self->cid);
         // Not at once: the list that answers rebuilds its tiles, this one among them.
         QTimer::singleShot(1, self, [self] { emit self->Deleted(self->lid, self->cid); });
     });

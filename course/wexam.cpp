@@ -14,7 +14,7 @@ int ExamMinutes(const QJsonObject &entry)
 }  // namespace
 
 WExam::WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArray &passedIds)
-    : WContent(pane, entry, number, Exam, ExamMinutes(entry), qint64(ExamMinutes(entry)) * 60)
+    : WContent(pane, entry, number, ItemKind::Exam, ExamMinutes(entry), qint64(ExamMinutes(entry)) * 60)
 {
     const QJsonObject exam = entry.value(QLatin1String("exam")).toObject();
     // Passes are stored with the lower-case id; a document may write it in upper case.

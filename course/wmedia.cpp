@@ -16,7 +16,7 @@
 #include <algorithm>
 
 WMedia::WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder)
-    : WContent(pane, entry, number, Media, CourseDoc::Int(entry.value(QLatin1String("time"))) / 1000,
+    : WContent(pane, entry, number, ItemKind::Media, CourseDoc::Int(entry.value(QLatin1String("time"))) / 1000,
                CourseDoc::Int(entry.value(QLatin1String("time"))) / 1000),
       audio(entry.value(QLatin1String("type")).toString() == QLatin1String("aud")),
       picture(entry.value(QLatin1String("img")).toString()),

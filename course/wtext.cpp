@@ -15,7 +15,7 @@ int MinutesToSeconds(int minutes)
 }  // namespace
 
 WText::WText(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder)
-    : WContent(pane, entry, number, Text, MinutesToSeconds(CourseDoc::Int(entry.value(QLatin1String("time")))),
+    : WContent(pane, entry, number, ItemKind::Text, MinutesToSeconds(CourseDoc::Int(entry.value(QLatin1String("time")))),
                MinutesToSeconds(CourseDoc::Int(entry.value(QLatin1String("time"))))),
       page(entry.value(QLatin1String("text")).toString())
 {

@@ -1,5 +1,6 @@
 #include "download/sdownloader.h"
 
+#include "base/brand.h"
 #include "base/mediaref.h"
 #include "base/platform.h"
 #include "player/downloader.h"
@@ -167,7 +168,7 @@ void SDownloader::Open(qint64 id, const QString &templateAddress, const QString 
 void SDownloader::Request(int version, int host, int retry)
 {
     QUrl url(address.arg(retry % 2 ? QStringLiteral("s") : QString(), QString::number(host)));
-    url.setQuery(QStringLiteral("r=%1&f=%2&v=%3&bytes=%4").arg(retry).arg(version).arg(kProtocol).arg(file.pos()));
+    url.setQuery(QStringLiteral("r=%1&f=%2&v=%3&bytes=%4").arg(retry).arg(version).arg(Brand::protocolVersion).arg(file.pos()));
     QNetworkRequest request(url);
     request.setTransferTimeout(idleTimeoutMs);
     // A 3xx names the host to ask next; it must reach the end rules, not be followed.

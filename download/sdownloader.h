@@ -20,7 +20,6 @@ class QTimer;
 class SDownloader : public QThread {
     Q_OBJECT
 public:
-    static constexpr int kProtocol = 33;
     static constexpr int kIdleTimeoutMs = 30000;
     static constexpr int kRetryPauseMs = 15000;
 

@@ -7,14 +7,14 @@
 #include "course/refresh.h"
 #include "download/sdownloader.h"
 #include "download/wdownload.h"
+#include "store/courses.h"
+#include "store/downloads.h"
 #include "widgets/bbutton.h"
 
 #include <QDir>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <QVariant>
 #include <limits>
 
 SDownloads::SDownloads(QWidget *parent)
@@ -92,14 +92,8 @@ QDateTime SDownloads::NextWake() const
 
 void SDownloads::LoadRows()
 {
-    QSqlQuery q;
-    if (!q.exec(QStringLiteral("SELECT * FROM downloads")))
-        return;
-    while (q.next())
-        AppendRow(q.value(QStringLiteral("id")).toLongLong(), q.value(QStringLiteral("lid")).toByteArray(),
-                  q.value(QStringLiteral("cid")).toByteArray(), q.value(QStringLiteral("mid")).toByteArray(),
-                  q.value(QStringLiteral("low")).toInt(), q.value(QStringLiteral("size")).toLongLong(),
-                  q.value(QStringLiteral("name")).toString());
+    for (const Store::Downloads::Row &row : Store::Downloads::All())
+        AppendRow(row.id, row.lid, row.cid, row.mid, row.low, row.size, row.name);
 }
 
 WDownload *SDownloads::AppendRow(qint64 id, const QByteArray &lid, const QByteArray &cid, const QByteArray &mid,
@@ -122,27 +116,17 @@ WDownload *SDownloads::Row(qint64 id) const
 void SDownloads::AddDownload(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid, int low,
                              qint64 size, const QString &name)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(lid);
-    q.addBindValue(cid);
-    q.addBindValue(mid);
-    q.addBindValue(low);
-    q.addBindValue(size);
-    q.addBindValue(name);
-    if (!q.exec())
+    const qint64 id = Store::Downloads::Add({-1, lid, cid, mid, low, size, name});
+    if (id < 0)
         return;  // listed already
-    AppendRow(q.lastInsertId().toLongLong(), lid, cid, mid, low, size, name);
+    AppendRow(id, lid, cid, mid, low, size, name);
     emptyNotice->hide();
     StartNext();
 }
 
 bool SDownloads::DeleteEntry(qint64 id)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("DELETE FROM downloads WHERE id=?"));
-    q.addBindValue(id);
-    return q.exec();
+    return Store::Downloads::Remove(id);
 }
 
 void SDownloads::TakeOut(WDownload *row)
@@ -260,14 +244,12 @@ void SDownloads::StartNext()
         if (!next)
             return;
 
-        QSqlQuery q;
-        q.prepare(QStringLiteral("SELECT courses.path, packages.info FROM courses LEFT JOIN packages ON "
-                                 "packages.lid = courses.lid WHERE courses.lid = ? AND courses.cid = ?"));
-        q.addBindValue(next->lid);
-        q.addBindValue(next->cid);
-        if (!q.exec())
+        QString path;
+        QByteArray package;
+        const Store::Lookup found = Store::Courses::Folder(next->lid, next->cid, &path, &package);
+        if (found == Store::Lookup::Failed)
             return;  // the store failed; the entry stays for the next turn
-        if (!q.next()) {
+        if (found == Store::Lookup::Missing) {
             // The course was deleted while its entry was listed: nothing can hold the file any more.
             DeleteEntry(next->id);
             TakeOut(next);
@@ -275,13 +257,12 @@ void SDownloads::StartNext()
             current = nullptr;
             continue;
         }
-        const QString path = q.value(0).toString();
         if (path.isEmpty()) {
             next->ShowState(2, 0);  // no folder to open the file in
             resetButton->show();
             continue;
         }
-        const QString segment = Refresh::AccessSegment(CourseDoc::ParseObject(q.value(1).toByteArray()));
+        const QString segment = Refresh::AccessSegment(CourseDoc::ParseObject(package));
         // %1 takes the scheme suffix and %2 the host number at every request.
         const QString address = QStringLiteral("http%1://") + Service::DeliveryTemplate().arg(QStringLiteral("%2")) +
                                 Refresh::DeliveryPath(next->lid, next->cid, segment) + next->FileName();

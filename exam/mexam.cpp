@@ -3,6 +3,7 @@
 #include "base/service.h"
 #include "course/wexam.h"
 #include "exam/wquestion.h"
+#include "store/metas.h"
 #include "store/settings.h"
 #include "widgets/bload.h"
 #include "widgets/richtext.h"
@@ -15,7 +16,6 @@
 #include <QScrollBar>
 #include <QScroller>
 #include <QScrollerProperties>
-#include <QSqlQuery>
 #include <QTime>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -66,16 +66,6 @@ QLabel *NoticeLabel(const QString &name, const QString &text, QWidget *parent)
 QString Piece(const QString &opening, ushort glyph, const QString &text)
 {
     return opening + QChar(glyph) + QLatin1Char(' ') + text + QStringLiteral("</span>");
-}
-
-qint64 StoredRetakeStart(const QByteArray &examId)
-{
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=0"));
-    q.addBindValue(examId);
-    if (q.exec() && q.next())
-        return q.value(0).toLongLong();
-    return 0;
 }
 
 }  // namespace
@@ -203,7 +193,7 @@ void MExam::Build(WExam *exam)
     setWidget(content);
     content->setAutoFillBackground(false);  // the page's white shows through
 
-    const qint64 left = qint64(exam->wait) * 60 + StoredRetakeStart(exam->id) - Now();
+    const qint64 left = qint64(exam->wait) * 60 + Store::Metas::RetakeStart(exam->id) - Now();
     if (left < 1)
         startButton->show();
     else
@@ -454,11 +444,7 @@ QByteArray MExam::Payload(const QByteArray &examId, int correct, const QList<WQu
 
 void MExam::StoreRetakeStart(const QByteArray &examId, qint64 since)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num) VALUES (?, 0, ?)"));
-    q.addBindValue(examId);
-    q.addBindValue(since);
-    q.exec();
+    Store::Metas::SetRetakeStart(examId, since);
 }
 
 void MExam::PlaceCountdown()

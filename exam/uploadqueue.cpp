@@ -1,11 +1,10 @@
 #include "exam/uploadqueue.h"
 
 #include "base/service.h"
+#include "store/uploads.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
-#include <QSqlQuery>
-#include <QVariant>
 #include <QtEndian>
 #include <cmath>
 
@@ -48,10 +47,8 @@ void UploadQueue::Upload(int kind, const QByteArray &body, bool storeOnly, const
         return;
     }
     const QByteArray full = Body(kind, lid, cid, body);
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-    insert.addBindValue(full);
-    if (!insert.exec()) {
+    const qint64 row = Store::Uploads::Add(full);
+    if (row < 0) {
         // Not stored: keep it in memory so that it is neither lost nor mistaken for a stored row.
         unstored.append(full);
         if (!storeOnly)
@@ -59,26 +56,19 @@ void UploadQueue::Upload(int kind, const QByteArray &body, bool storeOnly, const
         return;
     }
     if (!storeOnly)
-        Send(insert.lastInsertId().toLongLong(), full);
+        Send(row, full);
 }
 
 void UploadQueue::ResendStored()
 {
-    QSqlQuery rows;
-    if (!rows.exec(QStringLiteral("SELECT * FROM uploads")))
-        return;
-    while (rows.next())
-        Send(rows.value(0).toLongLong(), rows.value(1).toByteArray());
+    for (const Store::Uploads::Row &row : Store::Uploads::All())
+        Send(row.id, row.body);
 }
 
 void UploadQueue::StoreUnsent()
 {
-    QSqlQuery insert;
-    insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-    for (auto it = unstored.begin(); it != unstored.end();) {
-        insert.addBindValue(*it);
-        it = insert.exec() ? unstored.erase(it) : it + 1;
-    }
+    for (auto it = unstored.begin(); it != unstored.end();)
+        it = Store::Uploads::Add(*it) >= 0 ? unstored.erase(it) : it + 1;
 }
 
 void UploadQueue::Send(qint64 row, const QByteArray &body)
@@ -90,10 +80,7 @@ void UploadQueue::Send(qint64 row, const QByteArray &body)
         const bool accepted = reply->error() == QNetworkReply::NoError && status >= 200 && status < 300;
         if (accepted) {
             if (row >= 0) {
-                QSqlQuery remove;
-                remove.prepare(QStringLiteral("DELETE FROM uploads WHERE id = ?"));
-                remove.addBindValue(row);
-                remove.exec();
+                Store::Uploads::Remove(row);
             } else {
                 unstored.removeOne(body);
             }

@@ -14,6 +14,10 @@ class UploadQueue : public QObject {
 public:
     UploadQueue(QNetworkAccessManager *network, QObject *parent);
 
+    // Kinds of new reports; the request type is 109 - kind.
+    static constexpr int kViewingReport = -1;  // type 110
+    static constexpr int kExamResult = -2;     // type 111
+
     // kind < 0: a new report (-1 viewing, -2 exam result) whose payload is body, for the course (lid, cid);
     // storeOnly keeps it for the next start. kind >= 0: sends the stored row with that id, body its bytes.
     void Upload(int kind, const QByteArray &body, bool storeOnly, const QByteArray &lid = {},

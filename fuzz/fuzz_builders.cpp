@@ -5,10 +5,9 @@
 #include "course/refresh.h"
 #include "exam/uploadqueue.h"
 #include "fuzz/fuzzsupport.h"
+#include "store/uploads.h"
 
 #include <QNetworkAccessManager>
-#include <QSqlQuery>
-#include <QVariant>
 #include <QtEndian>
 
 namespace {
@@ -60,9 +59,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     Check(body == QByteArray(1, char(109 - kind)) + char(1) + client + lid + cid + payload);
 
     // Stored for the next start: the row holds exactly that body.
-    QSqlQuery q;
-    q.exec(QStringLiteral("DELETE FROM uploads"));
+    for (const Store::Uploads::Row &row : Store::Uploads::All())
+        Store::Uploads::Remove(row.id);
     queue->Upload(kind, payload, true, lid, cid);
-    Check(q.exec(QStringLiteral("SELECT body FROM uploads")) && q.next() && q.value(0).toByteArray() == body && !q.next());
+    const QVector<Store::Uploads::Row> rows = Store::Uploads::All();
+    Check(rows.size() == 1 && rows[0].body == body);
     return 0;
 }

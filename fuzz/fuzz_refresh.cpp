@@ -2,10 +2,9 @@
 // what the store gives back when the course is read again, and the delivery path stays well formed.
 #include "course/refresh.h"
 #include "fuzz/fuzzsupport.h"
+#include "store/courses.h"
 
 #include <QSqlError>
-#include <QSqlQuery>
-#include <QVariant>
 
 namespace {
 const QByteArray kLid = QByteArray::fromHex("0102030405060708090a0b0c");
@@ -13,17 +12,11 @@ const QByteArray kCid = QByteArray::fromHex("a1a2a3a4a5a6a7a8a9aaabac");
 
 void Fresh()
 {
-    QSqlQuery q;
-    q.exec(QStringLiteral("DELETE FROM courses"));
-    q.exec(QStringLiteral("DELETE FROM packages"));
-    q.prepare(QStringLiteral("INSERT INTO courses (lid, cid, info, data, path, sync) VALUES (?, ?, ?, ?, ?, ?)"));
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(QStringLiteral("{\"name\":\"Stored\"}"));
-    q.addBindValue(QByteArray("[{\"type\":\"seg\",\"name\":\"One\"}]"));
-    q.addBindValue(QStringLiteral("course"));
-    q.addBindValue(7);
-    if (!q.exec())
+    Store::Packages::Remove(kLid);
+    Store::Courses::RemovePackage(kLid);
+    if (!Store::Courses::Add(kLid, kCid, QStringLiteral("{\"name\":\"Stored\"}"), QStringLiteral("course"), 0) ||
+        !Store::Courses::SetDocument(kLid, kCid, QStringLiteral("{\"name\":\"Stored\"}"),
+                                     QByteArray("[{\"type\":\"seg\",\"name\":\"One\"}]"), 7))
         abort();
 }
 }  // namespace

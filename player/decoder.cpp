@@ -3,12 +3,12 @@
 #include "player/localfetcher.h"
 #include "player/nolt.h"
 #include "player/player.h"
+#include "store/metas.h"
 #include "store/settings.h"
 
 #include <QDir>
 #include <QFile>
 #include <QMetaMethod>
-#include <QSqlQuery>
 #include <QVariant>
 #include <cmath>
 
@@ -155,12 +155,7 @@ void Decoder::SetSize(int width, int height)
 
 int Decoder::RememberedSecond(const QByteArray &mid)
 {
-    QSqlQuery query;
-    query.prepare(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=0"));
-    query.addBindValue(mid);
-    if (!query.exec() || !query.next())
-        return 0;
-    return query.value(0).toInt();
+    return Store::Metas::Position(mid);
 }
 
 int Decoder::Open(const MediaRef &media)

@@ -1,5 +1,6 @@
 #include "player/downloader.h"
 
+#include "base/brand.h"
 #include "base/platform.h"
 #include "player/mediafile.h"
 #include "player/playerror.h"
@@ -189,7 +190,7 @@ void Downloader::Fetch()
                      .arg(received.load())
                      .arg(k)
                      .arg(fileVersion.load())
-                     .arg(kProtocol));
+                     .arg(Brand::protocolVersion));
     QString hostText = QStringLiteral("http://") + host;
     if (hostText.endsWith(QLatin1Char('/')))
         hostText.chop(1);

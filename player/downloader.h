@@ -28,7 +28,6 @@ class QTimer;
 class Downloader : public QThread, public Fetcher {
     Q_OBJECT
 public:
-    static constexpr int kProtocol = 33;
     static constexpr int kMaxTimeoutMs = 20000;
 
     // hostTemplate: the delivery host address without scheme, %1 = host number ("cdn%1.example.org/").

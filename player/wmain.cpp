@@ -293,10 +293,8 @@ void WMain::ChooseCaptions(const QString &language)
                                      [&language](const WMedia::CaptionFile &c) { return c.lang == language; });
     if (!language.isEmpty() && !offered)
         return;  // a language the item does not have: nothing to show, nothing to keep
-    if (gSettings) {
-        gSettings->psubs = language;
-        gSettings->SaveText(QStringLiteral("psubs"), language.toUtf8());
-    }
+    if (gSettings)
+        gSettings->Set(SettingKeys::psubs, language);
     foot->SetCaptions(foot->CaptionLanguages(), language);
     LoadCaptions(language);
 }

@@ -113,16 +113,13 @@ void SSettings::AddSection(QFormLayout *form, const QString &title, bool first)
     form->addRow(label);
 }
 
-QCheckBox *SSettings::AddCheck(QFormLayout *form, const QString &label, const QString &key, bool Settings::*field)
+QCheckBox *SSettings::AddCheck(QFormLayout *form, const QString &label, const SettingKey<bool> &key)
 {
     auto *box = new QCheckBox(label, Body());
-    box->setChecked(gSettings->*field);
-    connect(box, &QCheckBox::clicked, this, [key, field](bool on) {
-        gSettings->*field = on;
-        gSettings->SaveInt(key, on ? 1 : 0);
-    });
+    box->setChecked(gSettings->*key.field);
+    connect(box, &QCheckBox::clicked, this, [key](bool on) { gSettings->Set(key, on); });
     form->addRow(box);
-    checks.append({key, box});
+    checks.append({QLatin1String(key.name), box});
     return box;
 }
 
@@ -147,8 +144,8 @@ void SSettings::InitGeneral(QFormLayout *form)
     // the shown first item over a stored name that is not in the list is a real choice.
     connect(language, QOverload<int>::of(&QComboBox::activated), this,
             [this](int index) { OnLanguage(language->itemText(index)); });
-    AddCheck(form, tr("Continue Playback"), QStringLiteral("pcont"), &Settings::pcont);
-    AddCheck(form, tr("Pause on Focus Lost"), QStringLiteral("ppause"), &Settings::ppause);
+    AddCheck(form, tr("Continue Playback"), SettingKeys::pcont);
+    AddCheck(form, tr("Pause on Focus Lost"), SettingKeys::ppause);
 }
 
 void SSettings::InitNight(QFormLayout *form)
@@ -190,16 +187,15 @@ void SSettings::InitNetwork(QFormLayout *form)
     connect(buffer, &QSlider::valueChanged, this, &SSettings::ShowBuffer);
     // Only a released handle counts: the label follows every step, the store sees the final value once.
     connect(buffer, &QSlider::sliderReleased, this, [this] {
-        gSettings->pcache = buffer->value();
-        gSettings->SaveInt(QStringLiteral("pcache"), gSettings->pcache);
+        gSettings->Set(SettingKeys::pcache, buffer->value());
     });
-    AddCheck(form, tr("Download Low Complexity File"), QStringLiteral("vlow"), &Settings::vlow);
+    AddCheck(form, tr("Download Low Complexity File"), SettingKeys::vlow);
 }
 
 void SSettings::InitVideo(QFormLayout *form)
 {
     AddSection(form, tr("Video Settings"));
-    AddCheck(form, tr("Render Video Using GPU"), QStringLiteral("vgpu"), &Settings::vgpu);
+    AddCheck(form, tr("Render Video Using GPU"), SettingKeys::vgpu);
 
     auto *group = new QGroupBox(Body());
     group->setFlat(true);
@@ -213,8 +209,7 @@ void SSettings::InitVideo(QFormLayout *form)
         connect(button, &QRadioButton::clicked, this, [quality](bool checked) {
             if (!checked)
                 return;
-            gSettings->vquality = quality;
-            gSettings->SaveInt(QStringLiteral("vquality"), quality);
+            gSettings->Set(SettingKeys::vquality, quality);
         });
         row->addWidget(button);
         qualities[quality - 1] = button;
@@ -237,8 +232,7 @@ void SSettings::InitAudio(QFormLayout *form)
         const QString name = device->itemText(index);
         if (name == gSettings->adevice)
             return;
-        gSettings->adevice = name;
-        gSettings->SaveText(QStringLiteral("adevice"), name.toUtf8());
+        gSettings->Set(SettingKeys::adevice, name);
     });
 
     sampleType = AddCombo(form, tr("Sample Type"),
@@ -249,8 +243,7 @@ void SSettings::InitAudio(QFormLayout *form)
         const QString type = sampleType->itemText(index);
         if (type == gSettings->asample)
             return;
-        gSettings->asample = type;
-        gSettings->SaveText(QStringLiteral("asample"), type.toUtf8());
+        gSettings->Set(SettingKeys::asample, type);
     });
 
     QStringList rates{QStringLiteral("Auto")};
@@ -262,12 +255,11 @@ void SSettings::InitAudio(QFormLayout *form)
         const int rate = index == 0 ? 0 : sampleRate->itemText(index).toInt();
         if (rate == gSettings->arate)
             return;
-        gSettings->arate = rate;
-        gSettings->SaveInt(QStringLiteral("arate"), rate);
+        gSettings->Set(SettingKeys::arate, rate);
     });
 
-    AddCheck(form, tr("Mono Audio"), QStringLiteral("amono"), &Settings::amono);
-    AddCheck(form, tr("Amplify Audio"), QStringLiteral("aamp"), &Settings::aamp);
+    AddCheck(form, tr("Mono Audio"), SettingKeys::amono);
+    AddCheck(form, tr("Amplify Audio"), SettingKeys::aamp);
 }
 
 void SSettings::InitActions(QFormLayout *form)
@@ -284,7 +276,7 @@ void SSettings::OnLanguage(const QString &name)
 {
     if (name == gSettings->plang)
         return;
-    gSettings->SetLanguage(name);
+    gSettings->Set(SettingKeys::plang, name);
     auto *dialog = new WDialog(this);
     dialog->AddButton(tr("Later"));
     dialog->AddButton(tr("Restart"), [] {
@@ -298,16 +290,14 @@ void SSettings::OnLanguage(const QString &name)
 void SSettings::OnFrom(const QString &text)
 {
     if (text == kOff) {
-        gSettings->dlfrom = -1;
-        gSettings->SaveInt(QStringLiteral("dlfrom"), -1);
+        gSettings->Set(SettingKeys::dlfrom, -1);
         till->setEnabled(false);  // keeps its hours and selection for when the window comes back
         startHour = -1;
         emit Schedule(-1, 0);
         return;
     }
     const int hour = text.toInt();
-    gSettings->dlfrom = hour;
-    gSettings->SaveInt(QStringLiteral("dlfrom"), hour);
+    gSettings->Set(SettingKeys::dlfrom, hour);
     till->setEnabled(true);
     const QSignalBlocker blocker(till);
     till->clear();
@@ -315,8 +305,7 @@ void SSettings::OnFrom(const QString &text)
         till->addItem(QString::number(h));
     // A stored end that the list cannot show (below the start, or past midnight) becomes the nearest it can.
     const int end = qMin(qMax(gSettings->dltill, hour + 1), 24);
-    gSettings->dltill = end;
-    gSettings->SaveInt(QStringLiteral("dltill"), end);
+    gSettings->Set(SettingKeys::dltill, end);
     SelectText(till, QString::number(end));
     startHour = hour;
     emit Schedule(hour, end);
@@ -328,8 +317,7 @@ void SSettings::OnTill(const QString &text)
     const int hour = text.toInt(&ok);
     if (!ok)
         return;
-    gSettings->dltill = hour;
-    gSettings->SaveInt(QStringLiteral("dltill"), hour);
+    gSettings->Set(SettingKeys::dltill, hour);
     emit Schedule(startHour, hour);
 }
 

@@ -59,7 +59,7 @@ private:
     void InitActions(QFormLayout *form);
 
     void AddSection(QFormLayout *form, const QString &title, bool first = false);
-    QCheckBox *AddCheck(QFormLayout *form, const QString &label, const QString &key, bool Settings::*field);
+    QCheckBox *AddCheck(QFormLayout *form, const QString &label, const SettingKey<bool> &key);
     QComboBox *AddCombo(QFormLayout *form, const QString &label, const QStringList &items, const QString &current);
 
     void OnLanguage(const QString &name);

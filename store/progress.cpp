@@ -1,9 +1,9 @@
 #include "store/progress.h"
 
+#include "store/metas.h"
+
 #include <QJsonDocument>
 #include <QJsonObject>
-#include <QSqlQuery>
-#include <QVariant>
 #include <QtEndian>
 #include <algorithm>
 #include <climits>
@@ -15,17 +15,6 @@ namespace {
 constexpr char kWatchedFormat = 1;
 // A row of more stretches than this is not ours (one stretch per jump; 4 MB of buf at most).
 constexpr int kMostStretches = 1 << 19;
-
-bool Replace(const QByteArray &id, int key, const QVariant &num, const QVariant &buf)
-{
-    QSqlQuery q;
-    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num, buf) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(id);
-    q.addBindValue(key);
-    q.addBindValue(num);
-    q.addBindValue(buf);
-    return q.exec();
-}
 
 Course ParseCourse(const QByteArray &buf)
 {
@@ -120,36 +109,27 @@ Watched Watched::Decode(const QByteArray &buf)
 
 Watched LoadWatched(const QByteArray &mid)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT buf FROM metas WHERE id = ? AND key = ?"));
-    q.addBindValue(mid);
-    q.addBindValue(kWatchedKey);
-    if (!q.exec() || !q.next())
+    QByteArray buf;
+    if (!Store::Metas::Buf(mid, kWatchedKey, &buf))
         return Watched();
-    return Watched::Decode(q.value(0).toByteArray());
+    return Watched::Decode(buf);
 }
 
 bool SaveWatched(const QByteArray &mid, const Watched &watched, int permille)
 {
-    return Replace(mid, kWatchedKey, std::clamp(permille, 0, kWhole), watched.Encode());
+    return Store::Metas::Put(mid, kWatchedKey, std::clamp(permille, 0, kWhole), watched.Encode());
 }
 
 bool MarkRead(const QByteArray &id)
 {
-    return Replace(id, kWatchedKey, kWhole, QVariant());
+    return Store::Metas::Put(id, kWatchedKey, kWhole);
 }
 
 QHash<QByteArray, int> Shares()
 {
     QHash<QByteArray, int> shares;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id, num FROM metas WHERE key = ?"));
-    q.addBindValue(kWatchedKey);
-    if (!q.exec())
-        return shares;
-    while (q.next())
-        shares.insert(q.value(0).toByteArray(), std::clamp(q.value(1).toInt(), 0, kWhole));
+    for (const auto &row : Store::Metas::Nums(kWatchedKey))
+        shares.insert(row.first, int(std::clamp<qint64>(row.second, 0, kWhole)));
     return shares;
 }
 
@@ -159,32 +139,23 @@ bool SaveCourse(const QByteArray &lid, const QByteArray &cid, const Course &cour
                              {QStringLiteral("listed"), course.listed},
                              {QStringLiteral("last"), QString::fromLatin1(course.last.toHex())},
                              {QStringLiteral("title"), course.title}};
-    return Replace(lid + cid, kCourseKey, course.done, QJsonDocument(object).toJson(QJsonDocument::Compact));
+    return Store::Metas::Put(lid + cid, kCourseKey, course.done, QJsonDocument(object).toJson(QJsonDocument::Compact));
 }
 
 QHash<QByteArray, Course> Courses()
 {
     QHash<QByteArray, Course> courses;
-    QSqlQuery q;
-    q.setForwardOnly(true);
-    q.prepare(QStringLiteral("SELECT id, buf FROM metas WHERE key = ?"));
-    q.addBindValue(kCourseKey);
-    if (!q.exec())
-        return courses;
-    while (q.next())
-        courses.insert(q.value(0).toByteArray(), ParseCourse(q.value(1).toByteArray()));
+    for (const auto &row : Store::Metas::Bufs(kCourseKey))
+        courses.insert(row.first, ParseCourse(row.second));
     return courses;
 }
 
 bool LoadCourse(const QByteArray &lid, const QByteArray &cid, Course *course)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("SELECT buf FROM metas WHERE id = ? AND key = ?"));
-    q.addBindValue(lid + cid);
-    q.addBindValue(kCourseKey);
-    if (!q.exec() || !q.next())
+    QByteArray buf;
+    if (!Store::Metas::Buf(lid + cid, kCourseKey, &buf))
         return false;
-    *course = ParseCourse(q.value(0).toByteArray());
+    *course = ParseCourse(buf);
     return true;
 }
 

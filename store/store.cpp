@@ -118,6 +118,34 @@ bool OpenStore()
     return true;
 }
 
+namespace Store {
+
+Transaction::Transaction()
+{
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    active = db.isOpen() && db.transaction();
+}
+
+Transaction::~Transaction()
+{
+    if (active)
+        QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false).rollback();
+}
+
+bool Transaction::Commit()
+{
+    if (!active)
+        return false;
+    active = false;
+    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
+    if (db.commit())
+        return true;
+    db.rollback();
+    return false;
+}
+
+}  // namespace Store
+
 void ResetStore()
 {
     const QString file = QSqlDatabase::database().databaseName();

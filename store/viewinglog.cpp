@@ -1,51 +1,20 @@
 #include "store/viewinglog.h"
 
+#include "store/metas.h"
 #include "store/store.h"
+#include "store/uploads.h"
 
 #include <QDir>
 #include <QLockFile>
-#include <QSqlDatabase>
-#include <QSqlQuery>
-#include <QVariant>
-#include <QVector>
 #include <memory>
 
 namespace ViewingLog {
 
 namespace {
 
-// Runs steps inside one transaction; rolls back when any step fails.
-template <typename Steps>
-bool InTransaction(Steps steps)
-{
-    QSqlDatabase db = QSqlDatabase::database(QLatin1String(QSqlDatabase::defaultConnection), false);
-    if (!db.isOpen() || !db.transaction())
-        return false;
-    if (!steps()) {
-        db.rollback();
-        return false;
-    }
-    return db.commit() || (db.rollback(), false);
-}
-
-bool Replace(const QByteArray &mid, int key, const QVariant &num, const QVariant &buf)
-{
-    QSqlQuery q;
-    q.prepare(QStringLiteral("REPLACE INTO metas (id, key, num, buf) VALUES (?, ?, ?, ?)"));
-    q.addBindValue(mid);
-    q.addBindValue(key);
-    q.addBindValue(num);
-    q.addBindValue(buf);
-    return q.exec();
-}
-
 bool Remove(const QByteArray &mid)
 {
-    QSqlQuery q;
-    q.prepare(QStringLiteral("DELETE FROM metas WHERE id = ? AND key = ?"));
-    q.addBindValue(mid);
-    q.addBindValue(kPendingReportKey);
-    return q.exec();
+    return Store::Metas::Remove(mid, kPendingReportKey);
 }
 
 // Held for the rest of the run once taken: only its holder may treat pending reports as left behind.
@@ -74,10 +43,10 @@ QString OwnerLockFile()
 
 bool Keep(const QByteArray &mid, int position, const QByteArray &body, const std::function<bool()> &alongside)
 {
-    return InTransaction([&] {
-        if (!Replace(mid, kPositionKey, position, QVariant()))
+    return Store::InTransaction([&] {
+        if (!Store::Metas::Put(mid, kPositionKey, position))
             return false;
-        if (!(body.isEmpty() ? Remove(mid) : Replace(mid, kPendingReportKey, position, body)))
+        if (!(body.isEmpty() ? Remove(mid) : Store::Metas::Put(mid, kPendingReportKey, position, body)))
             return false;
         return !alongside || alongside();
     });
@@ -94,28 +63,14 @@ int Recover()
     // once here and once when that instance closes the item.
     if (!TakeOwnerLock())
         return 0;
-    QVector<QPair<QByteArray, QByteArray>> pending;
-    {
-        QSqlQuery q;
-        q.prepare(QStringLiteral("SELECT id, buf FROM metas WHERE key = ?"));
-        q.addBindValue(kPendingReportKey);
-        if (!q.exec())
-            return 0;
-        while (q.next())
-            pending.append({q.value(0).toByteArray(), q.value(1).toByteArray()});
-    }
+    const auto pending = Store::Metas::Bufs(kPendingReportKey);
     int moved = 0;
     for (const auto &entry : pending) {
         const QByteArray &mid = entry.first;
         const QByteArray &body = entry.second;
-        const bool ok = InTransaction([&] {
-            if (!body.isEmpty()) {
-                QSqlQuery insert;
-                insert.prepare(QStringLiteral("INSERT INTO uploads (body) VALUES (?)"));
-                insert.addBindValue(body);
-                if (!insert.exec())
-                    return false;
-            }
+        const bool ok = Store::InTransaction([&] {
+            if (!body.isEmpty() && Store::Uploads::Add(body) < 0)
+                return false;
             return Remove(mid);
         });
         moved += ok && !body.isEmpty();

@@ -191,7 +191,7 @@ void TestStartup::storedLanguageDecidesDirection()
     QFETCH(bool, ltr);
     TempStore store;
     QVERIFY(store.Open());
-    gSettings->SetLanguage(language);
+    gSettings->Set(SettingKeys::plang, language);
     CloseDefaultStore();
 
     bool asked = false;

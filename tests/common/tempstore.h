@@ -21,5 +21,5 @@ private:
     QByteArray oldDataHome;
 };
 
-// Closes and forgets the default connection (and the settings object that holds a query on it).
+// Closes and forgets the default connection, and the settings object loaded from it.
 void CloseDefaultStore();

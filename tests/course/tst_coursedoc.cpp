@@ -321,7 +321,7 @@ void TestCourseDoc::mediaRecord()
     QVERIFY(talk && film);
     QVERIFY(talk->audio);
     QVERIFY(!film->audio);
-    QCOMPARE(talk->kind, int(WContent::Media));
+    QCOMPARE(talk->kind, ItemKind::Media);
     QCOMPARE(talk->name, QStringLiteral("Talk One"));
     QCOMPARE(talk->nameKey, QStringLiteral("talk one"));
     QCOMPARE(talk->name, QStringLiteral("Talk One"));
@@ -358,7 +358,7 @@ void TestCourseDoc::examRecord()
               Account(0, {QStringLiteral("00000000000000000000000c")}));
     auto *exam = qobject_cast<WExam *>(pane.Items().first());
     QVERIFY(exam);
-    QCOMPARE(exam->kind, int(WContent::Exam));
+    QCOMPARE(exam->kind, ItemKind::Exam);
     QVERIFY(exam->passed);
     QVERIFY(!exam->prerequisite);
     QVERIFY(exam->online);
@@ -408,7 +408,7 @@ void TestCourseDoc::textPagePicturePaths()
               Account(0));
     auto *text = qobject_cast<WText *>(pane.Items().first());
     QVERIFY(text);
-    QCOMPARE(text->kind, int(WContent::Text));
+    QCOMPARE(text->kind, ItemKind::Text);
     const QString data = QDir(folder.path()).filePath("data");
     QCOMPARE(text->page, QStringLiteral("<img src=\"%1/a.png\"><p>x</p><img src=\"/IMG/x.png\">"
                                           "<img src=\"%1/b c.png\">")

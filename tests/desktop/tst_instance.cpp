@@ -267,7 +267,7 @@ private slots:
             QCOMPARE(win.Lid(), openLid);
             QVERIFY(win.CourseOpen());
             QVERIFY(pane->isVisible());
-            QVERIFY(win.CurrentItem() && win.CurrentItem()->kind == WContent::Exam);
+            QVERIFY(win.CurrentItem() && win.CurrentItem()->kind == ItemKind::Exam);
             return;
         }
         // The new course opens in place of the old one.

@@ -125,7 +125,7 @@ void TestStoreFaults::lockedByAnotherProcess()
 {
     TempStore store;
     QVERIFY(store.Open());
-    gSettings->SetLanguage(QStringLiteral("English"));
+    gSettings->Set(SettingKeys::plang, QStringLiteral("English"));
     QSqlQuery q;
     QVERIFY(q.exec(QStringLiteral("INSERT INTO courses (lid, cid, info, path) VALUES (x'01', x'02', 'kept', '/c')")));
     q.finish();

@@ -65,10 +65,8 @@ void TestSideSettings::settingsButtonOpensThePaneAndBackReturns()
 
 void TestSideSettings::paneIsBuiltOnceWithTheStoredWindow()
 {
-    gSettings->dlfrom = 22;
-    gSettings->SaveInt("dlfrom", 22);
-    gSettings->dltill = 5;
-    gSettings->SaveInt("dltill", 5);
+    gSettings->Set(SettingKeys::dlfrom, 22);
+    gSettings->Set(SettingKeys::dltill, 5);
     Win win;
     SSettings *pane = win.Side()->SettingsPane();
     QCOMPARE(win.Side()->findChildren<SSettings *>().size(), 1);
@@ -79,10 +77,8 @@ void TestSideSettings::paneIsBuiltOnceWithTheStoredWindow()
 
 void TestSideSettings::nightWindowReachesTheDownloadsPane()
 {
-    gSettings->dlfrom = 22;
-    gSettings->SaveInt("dlfrom", 22);
-    gSettings->dltill = 5;
-    gSettings->SaveInt("dltill", 5);
+    gSettings->Set(SettingKeys::dlfrom, 22);
+    gSettings->Set(SettingKeys::dltill, 5);
     Win win;
     SSettings *pane = win.Side()->SettingsPane();
     SDownloads *downloads = win.Side()->Downloads();

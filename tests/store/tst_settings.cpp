@@ -26,6 +26,20 @@ QByteArray StoredValue(const QString &key)
     return q.value(0).toByteArray();
 }
 
+const char *TypeOf(const SettingKey<bool> &) { return "bool"; }
+const char *TypeOf(const SettingKey<int> &) { return "int"; }
+const char *TypeOf(const SettingKey<QString> &) { return "text"; }
+
+// Calls visit(key) for the key of the table named name; false when the table has none.
+template <typename Visit>
+bool WithKey(const QString &name, Visit visit)
+{
+    bool found = false;
+    std::apply([&](const auto &...keys) { ((name == QLatin1String(keys.name) && (visit(keys), found = true)) || ...); },
+               SettingKeys::all);
+    return found;
+}
+
 }  // namespace
 
 class TestSettings : public QObject {
@@ -36,6 +50,8 @@ private slots:
     void rowsAreConvertedAndClamped();
     void unknownKeyIsIgnoredAndKept();
     void savedValuesAreUtf8Text();
+    void everyKeyIsSetStoredAndLoaded_data();
+    void everyKeyIsSetStoredAndLoaded();
 };
 
 void TestSettings::emptyTableGivesDefaults()
@@ -119,12 +135,10 @@ void TestSettings::savedValuesAreUtf8Text()
     QVERIFY(OpenStore());
     {
         Settings s;
-        s.dlfrom = 22;
-        s.SaveInt("dlfrom", s.dlfrom);
-        s.aamp = true;
-        s.SaveInt("aamp", s.aamp);
-        s.SetLanguage(QString::fromUtf8("فارسی"));
-        s.SaveInt("dlfrom", 23);  // the second write replaces the first
+        s.Set(SettingKeys::dlfrom, 22);
+        s.Set(SettingKeys::aamp, true);
+        s.Set(SettingKeys::plang, QString::fromUtf8("فارسی"));
+        s.Set(SettingKeys::dlfrom, 23);  // the second write replaces the first
     }
     QCOMPARE(StoredValue("dlfrom"), QByteArray("23"));
     QCOMPARE(StoredValue("aamp"), QByteArray("1"));
@@ -133,6 +147,57 @@ void TestSettings::savedValuesAreUtf8Text()
     QCOMPARE(reloaded.dlfrom, 23);
     QCOMPARE(reloaded.aamp, true);
     QCOMPARE(reloaded.plang, QString::fromUtf8("فارسی"));
+}
+
+void TestSettings::everyKeyIsSetStoredAndLoaded_data()
+{
+    QTest::addColumn<QString>("type");
+    QTest::addColumn<QVariant>("value");  // not the default, so that a key that is not loaded shows
+    QTest::addColumn<QByteArray>("stored");
+
+    QTest::newRow("plang") << "text" << QVariant(QString::fromUtf8("فارسی")) << QString::fromUtf8("فارسی").toUtf8();
+    QTest::newRow("ppause") << "bool" << QVariant(true) << QByteArray("1");
+    QTest::newRow("pcont") << "bool" << QVariant(false) << QByteArray("0");
+    QTest::newRow("prate") << "int" << QVariant(12) << QByteArray("12");
+    QTest::newRow("pratea") << "bool" << QVariant(true) << QByteArray("1");
+    QTest::newRow("pgain") << "int" << QVariant(0) << QByteArray("0");
+    QTest::newRow("pcache") << "int" << QVariant(99) << QByteArray("99");
+    QTest::newRow("dlfrom") << "int" << QVariant(23) << QByteArray("23");
+    QTest::newRow("dltill") << "int" << QVariant(24) << QByteArray("24");
+    QTest::newRow("vlow") << "bool" << QVariant(true) << QByteArray("1");
+    QTest::newRow("vgpu") << "bool" << QVariant(true) << QByteArray("1");
+    QTest::newRow("vquality") << "int" << QVariant(3) << QByteArray("3");
+    QTest::newRow("adevice") << "text" << QVariant(QString("Null Output")) << QByteArray("Null Output");
+    QTest::newRow("arate") << "int" << QVariant(44100) << QByteArray("44100");
+    QTest::newRow("asample") << "text" << QVariant(QString("Int16")) << QByteArray("Int16");
+    QTest::newRow("amono") << "bool" << QVariant(true) << QByteArray("1");
+    QTest::newRow("aamp") << "bool" << QVariant(true) << QByteArray("1");
+    QTest::newRow("psubs") << "text" << QVariant(QString("English")) << QByteArray("English");
+}
+
+void TestSettings::everyKeyIsSetStoredAndLoaded()
+{
+    QFETCH(QString, type);
+    QFETCH(QVariant, value);
+    QFETCH(QByteArray, stored);
+    const QString name = QString::fromLatin1(QTest::currentDataTag());
+    // The table holds exactly the keys above, each once.
+    QCOMPARE(int(std::tuple_size<std::decay_t<decltype(SettingKeys::all)>>::value), 18);
+
+    TempStore store;
+    QVERIFY(OpenStore());
+    Settings s;
+    QVERIFY(WithKey(name, [&](const auto &key) {
+        using T = std::decay_t<decltype(s.*key.field)>;
+        QCOMPARE(QString::fromLatin1(TypeOf(key)), type);
+        QVERIFY(QVariant::fromValue(s.*key.field) != value);
+        s.Set(key, value.value<T>());
+        QCOMPARE(QVariant::fromValue(s.*key.field), value);
+    }));
+    QCOMPARE(StoredValue(name), stored);
+
+    Settings reloaded;
+    QVERIFY(WithKey(name, [&](const auto &key) { QCOMPARE(QVariant::fromValue(reloaded.*key.field), value); }));
 }
 
 QTEST_MAIN(TestSettings)

@@ -77,7 +77,7 @@ int main(int argc, char **argv)
     }
     gSettings = new Settings;
     if (!language.isEmpty() && gSettings->plang.isEmpty())
-        gSettings->SetLanguage(language);
+        gSettings->Set(SettingKeys::plang, language);
 
     Library::Link link;
     const Library::Result result = Library::AddCourse(args[0], args[1], &link);
