@@ -230,7 +230,7 @@ void Win::Connect()
     connect(head, &WHead::CloseClicked, this, &Win::close);
 
     connect(foot->PlayButton(), &QPushButton::clicked, this, [this] { SetPlaying(-1); });
-    connect(foot->Position(), &QSlider::valueChanged, this, [this](int value) { decoder->Seek(value, 0); });
+    connect(foot->Position(), &QSlider::valueChanged, this, [this](int value) { decoder->Seek(value, SeekNearest); });
     connect(foot->Gain()->Slider(), &QSlider::valueChanged, this, [this](int value) {
         gSettings->pgain = value;
         decoder->SetGain(value / 100.0);
@@ -308,10 +308,10 @@ void Win::CheckVersion()
         if (!minOk || !latestOk || latest <= Brand::buildNumber)
             return;
         if (minimum > Brand::buildNumber) {
-            mainArea->ShowError(550);
+            mainArea->ShowError(ErrUpdateRequired);
             side->hide();
         } else {
-            mainArea->ShowError(1);
+            mainArea->ShowError(ErrUpdateAvailable);
         }
     });
 }
@@ -393,10 +393,10 @@ void Win::keyPressEvent(QKeyEvent *event)
         StepSlider(foot->Rate()->Slider(), 1);
         break;
     case Qt::Key_Left:
-        decoder->Seek(decoder->lastSecond - 10, 1);
+        decoder->Seek(decoder->lastSecond - 10, SeekBackward);
         break;
     case Qt::Key_Right:
-        decoder->Seek(decoder->lastSecond + 10, 16);
+        decoder->Seek(decoder->lastSecond + 10, SeekForward);
         break;
     case Qt::Key_Up:
         StepSlider(foot->Gain()->Slider(), 1);
@@ -424,9 +424,9 @@ void Win::mouseReleaseEvent(QMouseEvent *event)
     if (!ready)
         return QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::BackButton)
-        decoder->Seek(decoder->lastSecond - 10, 1);
+        decoder->Seek(decoder->lastSecond - 10, SeekBackward);
     else if (event->button() == Qt::ForwardButton)
-        decoder->Seek(decoder->lastSecond + 10, 16);
+        decoder->Seek(decoder->lastSecond + 10, SeekForward);
     QFrame::mouseReleaseEvent(event);
 }
 
@@ -660,7 +660,7 @@ void Win::OpenItem(WContent *item)
     mainArea->ShowLoading(0);
     gateItem = item->gate;
     if (gateItem && !gateItem->passed) {
-        mainArea->ShowError(5);
+        mainArea->ShowError(ErrExamGate);
         return;
     }
     if (item->kind == 0 && AccessMissing(static_cast<WMedia *>(item)))
