@@ -348,7 +348,7 @@ void Mpris::Seek(qlonglong offset)
         return;
     }
     const qlonglong target = offset < -position ? 0 : position + offset;
-    win->Engine()->Seek(int(target / microseconds), offset < 0 ? 1 : 16);
+    win->Engine()->Seek(int(target / microseconds), offset < 0 ? SeekBackward : SeekForward);
 }
 
 void Mpris::SetPosition(const QDBusObjectPath &track, qlonglong position)
@@ -357,7 +357,7 @@ void Mpris::SetPosition(const QDBusObjectPath &track, qlonglong position)
         return;  // a position meant for another lecture
     if (position < 0 || position > qlonglong(LengthSeconds()) * microseconds)
         return;
-    win->Engine()->Seek(int(position / microseconds), 0);
+    win->Engine()->Seek(int(position / microseconds), SeekNearest);
 }
 
 QVariantMap Mpris::Snapshot() const

@@ -172,7 +172,7 @@ void Win::Connect()
     connect(head, &WHead::CloseClicked, this, &Win::close);
 
     connect(foot, &WFoot::PlayToggleRequested, this, [this] { SetPlaying(-1); });
-    connect(foot, &WFoot::SeekRequested, this, [this](int value) { decoder->Seek(value, 0); });
+    connect(foot, &WFoot::SeekRequested, this, [this](int value) { decoder->Seek(value, SeekNearest); });
     connect(foot, &WFoot::GainChanged, this, [this](int value) {
         gSettings->pgain = value;
         decoder->SetGain(value / 100.0);
@@ -269,10 +269,10 @@ void Win::CheckVersion()
         if (!minOk || !latestOk || latest <= Brand::buildNumber)
             return;
         if (minimum > Brand::buildNumber) {
-            mainArea->ShowError(550);
+            mainArea->ShowError(ErrUpdateRequired);
             side->hide();
         } else {
-            mainArea->ShowError(1);
+            mainArea->ShowError(ErrUpdateAvailable);
         }
     });
 }
@@ -347,10 +347,10 @@ void Win::keyPressEvent(QKeyEvent *event)
         foot->StepRate(1);
         break;
     case Qt::Key_Left:
-        decoder->Seek(decoder->lastSecond - 10, 1);
+        decoder->Seek(decoder->lastSecond - 10, SeekBackward);
         break;
     case Qt::Key_Right:
-        decoder->Seek(decoder->lastSecond + 10, 16);
+        decoder->Seek(decoder->lastSecond + 10, SeekForward);
         break;
     case Qt::Key_Up:
         foot->StepGain(1);
@@ -378,9 +378,9 @@ void Win::mouseReleaseEvent(QMouseEvent *event)
     if (!ready)
         return QFrame::mouseReleaseEvent(event);
     if (event->button() == Qt::BackButton)
-        decoder->Seek(decoder->lastSecond - 10, 1);
+        decoder->Seek(decoder->lastSecond - 10, SeekBackward);
     else if (event->button() == Qt::ForwardButton)
-        decoder->Seek(decoder->lastSecond + 10, 16);
+        decoder->Seek(decoder->lastSecond + 10, SeekForward);
     QFrame::mouseReleaseEvent(event);
 }
 
@@ -606,7 +606,7 @@ void Win::OpenItem(WContent *item)
     mainArea->ShowLoading(0);
     gateItem = item->gate;
     if (gateItem && !gateItem->passed) {
-        mainArea->ShowError(5);
+        mainArea->ShowError(ErrExamGate);
         return;
     }
     if (item->kind == ItemKind::Media && AccessMissing(static_cast<WMedia *>(item)))

@@ -143,7 +143,7 @@ int main(int argc, char **argv)
         const int target = 6 + (run * 7) % (duration - 10);
         seekAsked = true;
         clock.restart();
-        decoder->Seek(target, 0);
+        decoder->Seek(target, SeekNearest);
         if (!WaitFor([&] { return paintedAfterSeek || failed; }, 10000) || failed) {
             std::fprintf(stderr, "bench_latency: no frame after the seek to %d s\n", target);
             return 1;

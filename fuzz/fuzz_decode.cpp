@@ -1,57 +1,51 @@
-// The whole decode path of a media file: the container through the byte reader, the H.264 and AAC
-// decoders set up as the player sets them up, and both filter graphs fed and drained. A seek in the
-// middle sends everything through a flush as well. Work per input is bounded.
+// The whole decode path of a media file, through the player's own pipeline: the file and its header, the
+// container through the byte reader, the decoders, the clip, both filter graphs, commands and a seek, with
+// the filtered frames taken by a queue that frees them at once. Work per input is bounded.
 #include "fuzz/fuzzsupport.h"
-#include "player/decoder.h"
-#include "player/filtergraphs.h"
-#include "player/playerror.h"
+#include "player/framequeue.h"
+#include "player/localfetcher.h"
+#include "player/mediafile.h"
+#include "player/nolt.h"
+#include "player/pipeline.h"
+#include "player/seekflags.h"
 
-#include <QAudioFormat>
-
-extern "C" {
-#include <libavfilter/buffersink.h>
-#include <libavfilter/buffersrc.h>
-}
+#include <QDir>
+#include <QFile>
+#include <algorithm>
 
 namespace {
 constexpr int kMaxPackets = 400;
 constexpr int kSeekAt = 40;
-constexpr int kClipSamples = 6 * 44100;
+constexpr int kCommandsAt = 10;
 
-av::Codec OpenDecoder(const AVStream *stream)
-{
-    const AVCodec *codec = avcodec_find_decoder(stream->codecpar->codec_id);
-    if (!codec)
-        return {};
-    av::Codec context(avcodec_alloc_context3(codec));
-    if (!context || avcodec_parameters_to_context(context.get(), stream->codecpar) < 0)
-        return {};
-    context->thread_count = 1;
-    if (avcodec_open2(context.get(), codec, nullptr) < 0)
-        return {};
-    return context;
-}
+// Takes every frame at once and never pauses: the pipeline runs as fast as it decodes.
+class TakeAll : public FrameQueue {
+public:
+    QAudioDeviceInfo Device(const QString &) override { return {}; }
+    QAudioFormat Preferred(const QAudioDeviceInfo &) override
+    {
+        QAudioFormat f;
+        f.setSampleRate(44100);
+        f.setChannelCount(2);
+        f.setSampleType(QAudioFormat::SignedInt);
+        f.setSampleSize(16);
+        return f;
+    }
+    void Start(const QAudioDeviceInfo &, const QAudioFormat &) override { running = true; }
+    void Push(av::Frame) override {}
+    void Clear() override {}
+    unsigned Size() override { return 0; }
+    void DrainWait() override {}
+    void Stop() override { running = false; }
+    bool Running() override { return running; }
+    bool Playing() override { return true; }
+    void SetPlaying(bool) override {}
+    bool Resync() override { return false; }
+    void SetResync() override {}
 
-// A transparent overlay, as the player uses when the course has no image.
-av::Frame Overlay()
-{
-    av::Frame frame = av::NewFrame();
-    frame->format = AV_PIX_FMT_RGBA;
-    frame->width = frame->height = 2;
-    frame->sample_aspect_ratio = AVRational{1, 1};
-    if (av_frame_get_buffer(frame.get(), 0) < 0)
-        return {};
-    for (int y = 0; y < 2; ++y)
-        memset(frame->data[0] + y * frame->linesize[0], 0, 8);
-    return frame;
-}
-
-void Drain(AVFilterContext *sink)
-{
-    av::Frame out = av::NewFrame();
-    while (av_buffersink_get_frame(sink, out.get()) >= 0)
-        av_frame_unref(out.get());
-}
+private:
+    bool running = false;
+};
 
 // The settings a user may pick, chosen by the input's last byte.
 GraphSettings Settings(uint8_t pick)
@@ -67,102 +61,16 @@ GraphSettings Settings(uint8_t pick)
     return s;
 }
 
-void Play(AVFormatContext *input, const GraphSettings &settings)
-{
-    if (avformat_find_stream_info(input, nullptr) < 0)
-        return;
-    AVStream *audioStream = nullptr, *videoStream = nullptr;
-    av::Codec audio, video;
-    FilterGraphs graphs;
-    av::Frame overlay = Overlay();
-    for (unsigned i = 0; i < input->nb_streams; ++i) {
-        AVStream *stream = input->streams[i];
-        if (stream->codecpar->codec_type == AVMEDIA_TYPE_AUDIO && !audioStream) {
-            audio = OpenDecoder(stream);
-            if (!audio)
-                return;
-            QAudioFormat preferred;
-            preferred.setSampleRate(44100);
-            preferred.setChannelCount(2);
-            preferred.setSampleType(QAudioFormat::SignedInt);
-            preferred.setSampleSize(16);
-            QString sampleFormat;
-            const QAudioFormat format = FilterGraphs::OutputFormat(
-                preferred, audio->ch_layout.nb_channels, audio->sample_rate, settings, &sampleFormat);
-            graphs.BuildAudio(audio.get(), stream->time_base, format, sampleFormat, 1.5,
-                              settings.amplify + 1);
-            audioStream = stream;
-        } else if (stream->codecpar->codec_type == AVMEDIA_TYPE_VIDEO && !videoStream) {
-            video = OpenDecoder(stream);
-            if (!video || !overlay)
-                return;
-            graphs.BuildVideo(video.get(), stream->time_base, overlay.get(), 64, 48, settings);
-            videoStream = stream;
-        }
-    }
-    if (graphs.HasAudio())
-        graphs.Command("atempo", "tempo", 0.75, 704);
-    if (graphs.HasScaler()) {
-        graphs.Command("vscale", "w", 40, 702);
-        graphs.Command("vscale", "h", 30, 703);
-    }
-    av::Packet packet = av::NewPacket();
-    av::Frame frame = av::NewFrame();
-    int64_t lastVideo = INT64_MIN;
-    bool sought = false;
-    for (int n = 0; n < kMaxPackets; ++n) {
-        if (n == kSeekAt && !sought) {
-            sought = true;
-            AVStream *stream = videoStream ? videoStream : audioStream;
-            if (stream) {
-                av_seek_frame(input, stream->index, stream->duration > 0 ? stream->duration / 3 : 0,
-                              videoStream ? AVSEEK_FLAG_BACKWARD : AVSEEK_FLAG_ANY);
-                if (video)
-                    avcodec_flush_buffers(video.get());
-                if (audio)
-                    avcodec_flush_buffers(audio.get());
-                avformat_flush(input);
-            }
-        }
-        av_packet_unref(packet.get());
-        const int r = av_read_frame(input, packet.get());
-        if (r == AVERROR(EAGAIN))
-            continue;
-        if (r == AVERROR_EOF && !sought) {
-            n = kSeekAt - 1;  // a short file still goes through the seek once
-            continue;
-        }
-        if (r < 0)
-            break;
-        if (audioStream && packet->stream_index == audioStream->index) {
-            // A clip reference is answered from the player's own clip, never decoded.
-            if (Decoder::ClipOffset(packet.get(), 44100, kClipSamples) != -1)
-                continue;
-            if (avcodec_send_packet(audio.get(), packet.get()) < 0)
-                continue;
-            while (avcodec_receive_frame(audio.get(), frame.get()) >= 0) {
-                if (av_buffersrc_add_frame_flags(graphs.AudioIn(), frame.get(),
-                                                 AV_BUFFERSRC_FLAG_NO_CHECK_FORMAT) >= 0)
-                    Drain(graphs.AudioOut());
-                av_frame_unref(frame.get());
-            }
-        } else if (videoStream && packet->stream_index == videoStream->index) {
-            if (avcodec_send_packet(video.get(), packet.get()) < 0)
-                continue;
-            while (avcodec_receive_frame(video.get(), frame.get()) >= 0) {
-                // The overlay's frame sync wants rising times, as the player gives it.
-                const int64_t pts = std::max(frame->best_effort_timestamp, lastVideo == INT64_MIN ? 0 : lastVideo + 1);
-                lastVideo = pts;
-                frame->pts = overlay->pts = pts;
-                if (av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlay.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
-                    av_buffersrc_add_frame_flags(graphs.VideoIn(), frame.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
-                    return;
-                Drain(graphs.VideoOut());
-                av_frame_unref(frame.get());
-            }
-        }
-    }
-}
+// One engine for the whole run, as the player keeps one for all its items.
+struct Engine {
+    PlayControl control;
+    MediaFile file;
+    LocalFetcher fetcher{file};
+    TakeAll queue;
+    Pipeline pipeline{control, file, queue};
+    Engine() { pipeline.SetFetcher(&fetcher); }
+};
+
 }  // namespace
 
 extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
@@ -173,13 +81,69 @@ extern "C" int LLVMFuzzerInitialize(int *argc, char ***argv)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
-    Fuzz::Media media;
-    if (!media.Open(data, size) || !media.Input())
+    if (size == 0)
         return 0;
-    try {
-        Play(media.Input(), Settings(data[size - 1]));
-    } catch (const EX &) {
-        // A graph the input's streams cannot be given ends the item with an error: the expected outcome.
+    static Engine *engine = new Engine;
+    MediaRef media;
+    media.mid = QByteArray(12, '\x5a');
+    const QString path = QDir(Fuzz::Scratch()).filePath(QString::fromLatin1(media.mid.toHex()) + ".nolt");
+    {
+        QFile out(path);
+        if (!out.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            out.write(reinterpret_cast<const char *>(data), qint64(size)) != qint64(size))
+            return 0;
     }
+    // The container length the course document would give: the file less its header.
+    const int headerSize = data[0] == 0 || data[0] == 2 ? 186 : 184;
+    media.size[0] = std::max<qint64>(qint64(size) - headerSize, 0);
+
+    ItemSettings settings;
+    settings.graphs = Settings(data[size - 1]);
+    settings.courseFolder = Fuzz::Scratch();
+
+    PlayControl &control = engine->control;
+    Pipeline &pipeline = engine->pipeline;
+    control.stop = false;
+    control.seekPending = false;
+    control.dropStarved = false;
+    control.rate = 1.5;
+    control.surfaceWidth = 64;
+    control.surfaceHeight = 48;
+    pipeline.Reset();
+
+    // Commands after a few packets, a seek in the middle (earlier in a short file), the end after the seek
+    // or at the packet limit.
+    int packets = 0;
+    int seekAt = kSeekAt;
+    Pipeline::Events events;
+    events.packet = [&](const AVPacket *) {
+        ++packets;
+        if (packets == 1)
+            if (const nolt::State *state = nolt::StateOf(pipeline.Input()))
+                seekAt = std::min<int>(kSeekAt, int(state->count / 2) + 1);
+        if (packets == kCommandsAt) {
+            control.rate = 0.75;
+            control.ratePending = true;
+            control.surfaceWidth = 40;
+            control.surfaceHeight = 30;
+            control.sizePending = true;
+        }
+        if (packets == seekAt) {
+            const int duration = control.durationSeconds;
+            control.seekTarget = duration > 0 ? duration / 3 : 0;
+            control.seekFlags = SeekBackward;
+            control.seekPending = true;
+        }
+        if (packets >= kMaxPackets)
+            control.stop = true;
+    };
+    events.playing = [&](int second, bool) {
+        if (second == -2)
+            control.stop = true;  // the pipeline would wait at the start for the user
+    };
+    pipeline.SetEvents(std::move(events));
+    pipeline.Play(media, 0, settings);
+    pipeline.Close();
+    pipeline.SetEvents({});
     return 0;
 }

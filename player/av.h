@@ -4,8 +4,11 @@ extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavfilter/avfilter.h>
 #include <libavformat/avformat.h>
+#include <libavutil/audio_fifo.h>
 #include <libavutil/frame.h>
 #include <libavutil/mem.h>
+#include <libswresample/swresample.h>
+#include <libswscale/swscale.h>
 }
 #include <memory>
 
@@ -31,6 +34,10 @@ struct IOFree {
     }
 };
 
+struct ResamplerFree { void operator()(SwrContext *s) const { swr_free(&s); } };
+struct ScalerFree { void operator()(SwsContext *s) const { sws_freeContext(s); } };
+struct AudioFifoFree { void operator()(AVAudioFifo *f) const { av_audio_fifo_free(f); } };
+
 // Plain av_malloc memory (e.g. an I/O buffer before its context exists).
 struct MemFree { void operator()(void *p) const { av_free(p); } };
 
@@ -42,6 +49,9 @@ using Input = std::unique_ptr<AVFormatContext, InputFree>;
 using Output = std::unique_ptr<AVFormatContext, OutputFree>;
 using IO = std::unique_ptr<AVIOContext, IOFree>;
 using Buffer = std::unique_ptr<uint8_t, MemFree>;
+using Resampler = std::unique_ptr<SwrContext, ResamplerFree>;
+using Scaler = std::unique_ptr<SwsContext, ScalerFree>;
+using AudioFifo = std::unique_ptr<AVAudioFifo, AudioFifoFree>;
 
 inline Packet NewPacket() { return Packet(av_packet_alloc()); }
 inline Frame NewFrame() { return Frame(av_frame_alloc()); }

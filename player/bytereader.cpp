@@ -67,7 +67,7 @@ int ByteReader::End(EX ex)
 int ByteReader::Read(uint8_t *buffer, int size)
 {
     if (stop)
-        return End({0, 0, {}});
+        return End({ErrStopped, 0, {}});
     const qint64 position = headerSize + readPos;
     const qint64 fileSize = FileSize();
     const qint64 received = fetcher ? fetcher->Received() : 0;
@@ -82,7 +82,7 @@ int ByteReader::Read(uint8_t *buffer, int size)
         return AVERROR_EOF;
     const qint64 got = file.ReadAt(position, reinterpret_cast<char *>(buffer), wanted);
     if (got < 0)
-        return End({12, file.Error(), {}});
+        return End({ErrFileRead, file.Error(), {}});
     if (got == 0)
         return AVERROR_EOF;
     readPos += got;
@@ -104,7 +104,7 @@ int ByteReader::WaitForBytes(qint64 position)
     };
     for (;;) {
         if (stop)
-            return End({0, 0, {}});
+            return End({ErrStopped, 0, {}});
         if (seekPending)
             break;
         const qint64 got = fetcher->Received() - r0;
@@ -125,7 +125,7 @@ int ByteReader::WaitForBytes(qint64 position)
 int64_t ByteReader::Seek(int64_t offset, int whence)
 {
     if (stop)
-        return End({0, 0, {}});
+        return End({ErrStopped, 0, {}});
     if (whence & AVSEEK_SIZE)
         return containerSize;
     if ((whence & ~AVSEEK_FORCE) != SEEK_SET || offset < 0 || offset > INT_MAX)

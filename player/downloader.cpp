@@ -108,11 +108,11 @@ bool Downloader::StartFile(const QString &name, qint64 size, int hostMask)
     if (length > 0) {
         char first = 0;
         if (file.ReadAt(0, &first, 1) != 1)
-            throw EX{12, file.Error(), {}};
+            throw EX{ErrFileRead, file.Error(), {}};
         version = static_cast<unsigned char>(first);
     }
     if (version > kNewestVersion)
-        throw EX{581, 0, {}};
+        throw EX{ErrNewerFile, 0, {}};
     fileVersion = version;
     received = length;
     containerSize = size;
@@ -127,7 +127,8 @@ bool Downloader::StartFile(const QString &name, qint64 size, int hostMask)
     if (free >= 0 && free < missing) {
         // Rounded up: "at least N MB" must never ask for less than is short.
         const qint64 shortMiB = (missing - free + 1048575) / 1048576;
-        throw EX{14, int(std::min<qint64>(shortMiB, INT_MAX)), Platform::DriveText(file.Path()) + QChar(0x200E)};
+        throw EX{ErrFileSpace, int(std::min<qint64>(shortMiB, INT_MAX)),
+                 Platform::DriveText(file.Path()) + QChar(0x200E)};
     }
 
     {
@@ -176,7 +177,7 @@ void Downloader::Fetch()
         return;
     }
     if (hosts.isEmpty()) {
-        error = 580;
+        error = ErrNoHost;
         busy = false;
         return;
     }
@@ -259,7 +260,7 @@ void Downloader::OnData(QNetworkReply *answer)
     if (!data.isEmpty()) {
         if (!file.WriteAt(received, data.constData(), data.size())) {
             stopping = true;
-            error = 13;
+            error = ErrFileWrite;
             answer->abort();
             return;
         }
@@ -299,7 +300,7 @@ void Downloader::OnFinished(QNetworkReply *answer, int hostIndex, int hostCount,
         if (file.Truncate())
             Fetch();
         else
-            error = 13;
+            error = ErrFileWrite;
     } else if (status > 500) {
         error = status;
     } else {

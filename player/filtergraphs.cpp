@@ -1,7 +1,6 @@
 #include "player/filtergraphs.h"
 
 #include "player/playerror.h"
-#include "store/settings.h"
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -12,20 +11,6 @@ extern "C" {
 namespace {
 constexpr int kSliceThreads = 4;
 }  // namespace
-
-GraphSettings GraphSettings::Current()
-{
-    GraphSettings s;
-    if (gSettings) {
-        s.gpu = gSettings->vgpu;
-        s.quality = gSettings->vquality;
-        s.amplify = gSettings->aamp;
-        s.mono = gSettings->amono;
-        s.sampleRate = gSettings->arate;
-        s.sampleType = gSettings->asample;
-    }
-    return s;
-}
 
 QAudioFormat FilterGraphs::OutputFormat(const QAudioFormat &preferred, int decoderChannels, int decoderRate,
                                         const GraphSettings &settings, QString *sampleFormat)
@@ -128,28 +113,32 @@ void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, 
     scaler = false;
     video.reset(avfilter_graph_alloc());
     if (!video)
-        throw EX{614, 0, {}};
+        throw EX{ErrVideoGraph, 0, {}};
     AVFilterGraph *g = video.get();
     g->thread_type = AVFILTER_THREAD_SLICE;
     g->nb_threads = settings.gpu ? 1 : kSliceThreads;
     vin = Add(g, "buffer", "vin",
-              BufferArgs(codec->width, codec->height, codec->pix_fmt, codec->sample_aspect_ratio, timeBase), 615, 616);
+              BufferArgs(codec->width, codec->height, codec->pix_fmt, codec->sample_aspect_ratio, timeBase),
+              ErrVinAlloc, ErrVinInit);
     const AVRational overlaySar = overlay->sample_aspect_ratio.num ? overlay->sample_aspect_ratio : AVRational{1, 1};
     voin = Add(g, "buffer", "voin",
-               BufferArgs(overlay->width, overlay->height, overlay->format, overlaySar, timeBase), 617, 618);
+               BufferArgs(overlay->width, overlay->height, overlay->format, overlaySar, timeBase), ErrVoinAlloc,
+               ErrVoinInit);
     // The overlay filter has no allocation code of its own: its initialisation code covers both.
-    AVFilterContext *over = Add(g, "overlay", "vover", QStringLiteral("x=0:y=0:eval=init"), 620, 620, 1);
-    Link(vin, 0, over, 0, 621);
-    Link(voin, 0, over, 1, 622);
-    vout = Add(g, "buffersink", "vout", QString(), 623, 624);
+    AVFilterContext *over =
+        Add(g, "overlay", "vover", QStringLiteral("x=0:y=0:eval=init"), ErrVoverInit, ErrVoverInit, 1);
+    Link(vin, 0, over, 0, ErrLinkVinVover);
+    Link(voin, 0, over, 1, ErrLinkVoinVover);
+    vout = Add(g, "buffersink", "vout", QString(), ErrVoutAlloc, ErrVoutInit);
     if (settings.gpu) {
         // The GPU surface takes 8-bit YUV 4:2:0 only; anything else is converted here rather than shown wrong.
         if (codec->pix_fmt != AV_PIX_FMT_YUV420P) {
-            AVFilterContext *format = Add(g, "format", "vformat", QStringLiteral("pix_fmts=yuv420p"), 716, 627);
-            Link(over, 0, format, 0, 631);
-            Link(format, 0, vout, 0, 631);
+            AVFilterContext *format =
+                Add(g, "format", "vformat", QStringLiteral("pix_fmts=yuv420p"), ErrVformatAlloc, ErrVformatInit);
+            Link(over, 0, format, 0, ErrLinkVoverVout);
+            Link(format, 0, vout, 0, ErrLinkVoverVout);
         } else {
-            Link(over, 0, vout, 0, 631);
+            Link(over, 0, vout, 0, ErrLinkVoverVout);
         }
     } else {
         // The scaler has no allocation code of its own either.
@@ -159,16 +148,17 @@ void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, 
                     .arg(surfaceWidth)
                     .arg(surfaceHeight)
                     .arg(QLatin1String(ScaleAlgorithm(settings.quality))),
-                626, 626);
-        AVFilterContext *format = Add(g, "format", "vformat", QStringLiteral("pix_fmts=rgb32"), 716, 627);
+                ErrVscaleInit, ErrVscaleInit);
+        AVFilterContext *format =
+            Add(g, "format", "vformat", QStringLiteral("pix_fmts=rgb32"), ErrVformatAlloc, ErrVformatInit);
         scaler = true;
-        Link(over, 0, scale, 0, 628);
-        Link(scale, 0, format, 0, 629);
-        Link(format, 0, vout, 0, 630);
+        Link(over, 0, scale, 0, ErrLinkVoverVscale);
+        Link(scale, 0, format, 0, ErrLinkVscaleVformat);
+        Link(format, 0, vout, 0, ErrLinkVformatVout);
     }
     const int r = avfilter_graph_config(g, nullptr);
     if (r < 0)
-        throw EX{632, r, {}};
+        throw EX{ErrVideoGraphConfig, r, {}};
 }
 
 void FilterGraphs::BuildAudio(const AVCodecContext *codec, AVRational timeBase, const QAudioFormat &output,
@@ -176,7 +166,7 @@ void FilterGraphs::BuildAudio(const AVCodecContext *codec, AVRational timeBase, 
 {
     audio.reset(avfilter_graph_alloc());
     if (!audio)
-        throw EX{644, 0, {}};
+        throw EX{ErrAudioGraph, 0, {}};
     AVFilterGraph *g = audio.get();
     g->nb_threads = 1;
     uint64_t mask = codec->ch_layout.order == AV_CHANNEL_ORDER_NATIVE ? codec->ch_layout.u.mask : 0;
@@ -193,23 +183,25 @@ void FilterGraphs::BuildAudio(const AVCodecContext *codec, AVRational timeBase, 
                   .arg(mask, 0, 16)
                   .arg(timeBase.num)
                   .arg(timeBase.den),
-              645, 646);
-    AVFilterContext *atempo = Add(g, "atempo", "atempo", QStringLiteral("tempo=%1").arg(Number(tempo)), 647, 648);
-    AVFilterContext *avolume = Add(g, "volume", "avolume", QStringLiteral("volume=%1").arg(Number(volume)), 649, 650);
+              ErrAinAlloc, ErrAinInit);
+    AVFilterContext *atempo =
+        Add(g, "atempo", "atempo", QStringLiteral("tempo=%1").arg(Number(tempo)), ErrAtempoAlloc, ErrAtempoInit);
+    AVFilterContext *avolume =
+        Add(g, "volume", "avolume", QStringLiteral("volume=%1").arg(Number(volume)), ErrAvolumeAlloc, ErrAvolumeInit);
     AVFilterContext *aformat = Add(g, "aformat", "aformat",
                                    QStringLiteral("sample_rates=%1:sample_fmts=%2:channel_layouts=%3c")
                                        .arg(output.sampleRate())
                                        .arg(sampleFormat)
                                        .arg(output.channelCount()),
-                                   651, 652);
-    aout = Add(g, "abuffersink", "aout", QString(), 653, 654);
-    Link(ain, 0, atempo, 0, 655);
-    Link(atempo, 0, avolume, 0, 656);
-    Link(avolume, 0, aformat, 0, 657);
-    Link(aformat, 0, aout, 0, 658);
+                                   ErrAformatAlloc, ErrAformatInit);
+    aout = Add(g, "abuffersink", "aout", QString(), ErrAoutAlloc, ErrAoutInit);
+    Link(ain, 0, atempo, 0, ErrLinkAinAtempo);
+    Link(atempo, 0, avolume, 0, ErrLinkAtempoAvolume);
+    Link(avolume, 0, aformat, 0, ErrLinkAvolumeAformat);
+    Link(aformat, 0, aout, 0, ErrLinkAformatAout);
     const int r = avfilter_graph_config(g, nullptr);
     if (r < 0)
-        throw EX{659, r, {}};
+        throw EX{ErrAudioGraphConfig, r, {}};
 }
 
 void FilterGraphs::Command(const char *target, const char *command, double value, int code)

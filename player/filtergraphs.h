@@ -5,7 +5,7 @@
 #include <QMap>
 #include <QString>
 
-// What shapes the graphs, read from the settings when an item's graphs are built.
+// What shapes the graphs: the settings' values, copied when the item was opened (ItemSettings).
 struct GraphSettings {
     bool gpu = false;      // the GPU surface scales and converts
     int quality = 1;       // scaler: 1 bicubic, 2 bilinear, 3 neighbor
@@ -13,8 +13,6 @@ struct GraphSettings {
     bool mono = false;
     int sampleRate = 0;    // 0: the device's preferred rate
     QString sampleType = QStringLiteral("Auto");
-
-    static GraphSettings Current();  // from the process settings (defaults without them)
 };
 
 // The video and audio filter graphs of one item. Built, fed, drained and commanded on the decoder thread only;

@@ -1,5 +1,7 @@
 #include "player/nolt.h"
 
+#include "player/seekflags.h"
+
 extern "C" {
 #include <libavutil/intreadwrite.h>
 #include <libavutil/mem.h>
@@ -313,9 +315,9 @@ uint32_t SeekChoice(const State &st, int64_t timestamp, int flags)
     // Signed: a jump back within the first five seconds goes to the seek point before, not past it.
     const int64_t next = st.next, margin = int64_t(st.margin);
     int64_t choice;
-    if (flags == AVSEEK_FLAG_BACKWARD)
+    if (flags == SeekBackward)
         choice = i < next - margin ? i : b;
-    else if (flags == 16)
+    else if (flags == SeekForward)
         choice = b > next + margin ? b : i;
     else
         choice = (i - j) > (j - b) ? b : i;

@@ -1,10 +1,11 @@
 #include "player/player.h"
 
 #include "player/clocksink.h"
-#include "player/decoder.h"
+#include "player/playerror.h"
 #include "player/qtaudiosink.h"
 
 #include <QElapsedTimer>
+#include <QMetaMethod>
 #include <cstring>
 
 namespace {
@@ -17,7 +18,10 @@ constexpr int kStallMs = 2000;
 constexpr char kDefaultDevice[] = "Default Output Device";
 }  // namespace
 
-Player::Player(Decoder *decoder) : decoder(decoder) {}
+Player::Player(QObject *parent) : QThread(parent)
+{
+    qRegisterMetaType<AVFrame *>("AVFrame*");
+}
 
 Player::~Player()
 {
@@ -53,7 +57,7 @@ void Player::Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &out
     std::unique_lock<std::mutex> locker(lock);
     running = true;  // playing keeps what Stop or a pause during the loading left
     resync = false;
-    serial = decoder->itemSerial;
+    serial = nextOpen;
     locker.unlock();
     start(QThread::TimeCriticalPriority);
 }
@@ -193,7 +197,7 @@ void Player::UseClock()
         ++silentRuns;
         // A run being stopped (the user left the item while its output opened) has nobody to tell.
         if (running)
-            emit decoder->NoSound(serial);
+            emit NoSound(serial);
     }
 }
 
@@ -217,8 +221,8 @@ void Player::PassVideo(av::Frame frame)
 {
     ++framesPainted;
     // Without a receiver nobody would free the frame.
-    if (decoder->PaintConnected())
-        emit decoder->Paint(frame.release(), serial);
+    if (isSignalConnected(QMetaMethod::fromSignal(&Player::Paint)))
+        emit Paint(frame.release(), serial);
     std::unique_lock<std::mutex> locker(lock);
     resync = false;
 }
@@ -295,7 +299,8 @@ bool Player::WaitForRoom()
 
 void Player::Fail(int code)
 {
-    decoder->stop = true;
+    if (onStop)
+        onStop();
     Stop();
-    emit decoder->Error(4, code, QString(), serial);
+    emit Error(ErrAudio, code, QString(), serial);
 }

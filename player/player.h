@@ -1,6 +1,7 @@
 #pragma once
 #include "player/audiosink.h"
 #include "player/av.h"
+#include "player/framequeue.h"
 #include "player/runfence.h"
 
 #include <QAudioDeviceInfo>
@@ -13,52 +14,65 @@
 #include <memory>
 #include <mutex>
 
-class Decoder;
+Q_DECLARE_METATYPE(AVFrame *)
 
-// The consumer end of playback: one run of its thread per item takes the filtered frames the decoder queued,
-// in decoding order, writes audio to the sink and hands video frames to the GUI through Decoder::Paint.
+// The consumer end of playback: one run of its thread per item takes the filtered frames the pipeline queued,
+// in decoding order, writes audio to the sink and hands video frames to the GUI through Paint.
 // Audio paces the pictures: a video frame leaves the queue only after the audio decoded before it has gone
 // into the device's buffer. Without a usable device (none, refused, or failed during the item) the sound is
-// discarded at the pace of the system clock instead, and Decoder::NoSound tells the GUI.
+// discarded at the pace of the system clock instead, and NoSound tells the GUI.
 // The queue, running, playing and resync are guarded by `lock`; the sink lives on the player thread only.
-class Player : public QThread {
+class Player : public QThread, public FrameQueue {
     Q_OBJECT
 public:
     static constexpr unsigned kMaxQueued = 31;
     // Makes the sink for a run, on the player thread. The default is the sound device.
     using SinkFactory = std::function<std::unique_ptr<AudioSink>(const QAudioDeviceInfo &, const QAudioFormat &)>;
 
-    explicit Player(Decoder *decoder);
+    explicit Player(QObject *parent = nullptr);
     ~Player() override;
 
     // The output device named `name`, else the system's default output device.
     static QAudioDeviceInfo ChooseDevice(const QString &name);
+    QAudioDeviceInfo Device(const QString &name) override { return ChooseDevice(name); }
 
     // Before Start; replaces the sound device (measurements).
     void SetSinkFactory(SinkFactory factory) { sinkFactory = std::move(factory); }
+    // Before Start: called on the player thread when the output fails for good, before the run stops, so
+    // that whoever feeds the queue stops too.
+    void SetStopCallback(std::function<void()> callback) { onStop = std::move(callback); }
+    // The thread that calls Start, before it: the open number the next run's signals carry.
+    void SetOpen(int open) { nextOpen = open; }
 
-    // Decoder thread: waits for the previous run to end, then starts one with this device and format. A pause
-    // asked for while the item was loading holds: the run starts paused then.
-    void Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &outputFormat);
+    // The feeding thread: waits for the previous run to end, then starts one with this device and format. A
+    // pause asked for while the item was loading holds: the run starts paused then.
+    void Start(const QAudioDeviceInfo &outputDevice, const QAudioFormat &outputFormat) override;
 
     // The frame queue, callable from any thread.
-    void Push(av::Frame frame);  // waits while the queue is full; frees the frame when not running
-    void Clear();
-    unsigned Size();
-    void DrainWait();            // until the queue is empty or the run ends (polls every 50 ms)
-    void Stop();                 // ends the run: running false, playing true, every waiter woken, queue cleared
+    void Push(av::Frame frame) override;  // waits while the queue is full; frees the frame when not running
+    void Clear() override;
+    unsigned Size() override;
+    void DrainWait() override;  // until the queue is empty or the run ends (polls every 50 ms)
+    void Stop() override;       // ends the run: running false, playing true, every waiter woken, queue cleared
 
-    bool Running();
-    bool Playing();
-    void SetPlaying(bool value);
-    bool Resync();
-    void SetResync();            // after a seek in a video item: drop audio until a picture has been passed on
+    bool Running() override;
+    bool Playing() override;
+    void SetPlaying(bool value) override;
+    bool Resync() override;
+    void SetResync() override;  // after a seek in a video item: drop audio until a picture has been passed on
 
     // Counters since construction, for tools and measurements.
     std::atomic<qint64> framesPainted{0};
     std::atomic<qint64> bytesWritten{0};   // to the device or, without one, to the clock
     std::atomic<qint64> bytesSilent{0};    // the part of bytesWritten that the clock discarded
     std::atomic<int> silentRuns{0};        // runs that went on without sound
+
+signals:
+    // From the player thread; the last argument is the open number given by SetOpen.
+    void Paint(AVFrame *frame, int open);  // the receiver owns the frame; freed here when nobody is connected
+    void Error(int code, int value, const QString &message, int open);
+    // The run goes on without sound: no output could be opened, or it failed.
+    void NoSound(int open);
 
 protected:
     void run() override;
@@ -74,11 +88,12 @@ private:
     void UseClock();
     void Fail(int code);
 
-    Decoder *decoder;
     SinkFactory sinkFactory;
+    std::function<void()> onStop;
     QAudioDeviceInfo device;  // set by Start before the run begins
     QAudioFormat format;
-    int serial = 0;  // the open number of the item this run plays, for the signals it sends
+    int nextOpen = 0;  // the feeding thread's, for the next Start
+    int serial = 0;    // the open number of the item this run plays, for the signals it sends
 
     // Standard primitives, not Qt's: the race detector sees these (Debian's Qt is not built for it).
     std::mutex lock;

@@ -2,6 +2,7 @@
 
 #include "base/platform.h"
 #include "base/site.h"
+#include "player/playerror.h"
 
 #include <QFile>
 #include <QHBoxLayout>
@@ -29,13 +30,13 @@ struct Kind {
 };
 
 const Kind kinds[] = {
-    {4, QT_TRANSLATE_NOOP("MError", "App Aduio %1."), true, "settings#aud-err", 0},
-    {5, QT_TRANSLATE_NOOP("MError", "App Exam."), false, nullptr, MError::MaskExam},
-    {11, QT_TRANSLATE_NOOP("MError", "File Open %1."), true, "errors#fopen", MError::MaskRetry},
-    {12, QT_TRANSLATE_NOOP("MError", "File Read %1."), true, "errors#fread", MError::MaskRetry},
-    {13, QT_TRANSLATE_NOOP("MError", "File Write %1."), true, "errors#fwrite", MError::MaskRetry},
-    {580, QT_TRANSLATE_NOOP("MError", "DL Unknown."), false, nullptr, 0},
-    {582, QT_TRANSLATE_NOOP("MError", "DL Incomplete."), false, nullptr, 0},
+    {ErrAudio, QT_TRANSLATE_NOOP("MError", "App Aduio %1."), true, "settings#aud-err", 0},
+    {ErrExamGate, QT_TRANSLATE_NOOP("MError", "App Exam."), false, nullptr, MError::MaskExam},
+    {ErrFileOpen, QT_TRANSLATE_NOOP("MError", "File Open %1."), true, "errors#fopen", MError::MaskRetry},
+    {ErrFileRead, QT_TRANSLATE_NOOP("MError", "File Read %1."), true, "errors#fread", MError::MaskRetry},
+    {ErrFileWrite, QT_TRANSLATE_NOOP("MError", "File Write %1."), true, "errors#fwrite", MError::MaskRetry},
+    {ErrNoHost, QT_TRANSLATE_NOOP("MError", "DL Unknown."), false, nullptr, 0},
+    {ErrIncomplete, QT_TRANSLATE_NOOP("MError", "DL Incomplete."), false, nullptr, 0},
 };
 
 // Reports that ask for a newer build; their button leads to the download page.
@@ -45,9 +46,9 @@ struct UpdateKind {
 };
 
 const UpdateKind updateKinds[] = {
-    {1, QT_TRANSLATE_NOOP("MError", "App UpNew.")},
-    {550, QT_TRANSLATE_NOOP("MError", "App UpReq.")},
-    {581, QT_TRANSLATE_NOOP("MError", "DL UpReq.")},
+    {ErrUpdateAvailable, QT_TRANSLATE_NOOP("MError", "App UpNew.")},
+    {ErrUpdateRequired, QT_TRANSLATE_NOOP("MError", "App UpReq.")},
+    {ErrNewerFile, QT_TRANSLATE_NOOP("MError", "DL UpReq.")},
 };
 
 }  // namespace
@@ -106,11 +107,11 @@ MError::MError(QWidget *parent) : QFrame(parent)
 
 void MError::Show(int kind, int value, const QString &text)
 {
-    if (kind == 0) {
+    if (kind == ErrStopped) {
         hide();
         return;
     }
-    SetIcon(QLatin1String(kind == 1 ? noticeIcon : errorIcon));
+    SetIcon(QLatin1String(kind == ErrUpdateAvailable ? noticeIcon : errorIcon));
 
     for (const UpdateKind &k : updateKinds) {
         if (k.kind == kind) {
@@ -130,11 +131,11 @@ void MError::Show(int kind, int value, const QString &text)
             ShowPlain(msg, k.mask);
         return;
     }
-    if (kind == 14) {
+    if (kind == ErrFileSpace) {
         // One pass, so a "%" in the drive text is never taken for a place marker.
         ShowWithHelp(tr("File Space %1 < %2.").arg(text, QString::number(value)), MaskRetry, tr("Err Help"),
                      QStringLiteral("errors#fspace"));
-    } else if (kind >= 600) {
+    } else if (kind >= ErrPlayFirst) {
         // Playback errors carry a negative code; shown positive (qint64: negating INT_MIN must not overflow).
         const QString code = QStringLiteral("%1-%2").arg(kind).arg(-qint64(value));
         ShowPlain(tr("App Play %1.").arg(code), MaskRetry | MaskRedownload);

@@ -468,7 +468,7 @@ private slots:
         QCOMPARE(av_new_packet(packet.get(), payload.size()), 0);
         memcpy(packet->data, payload.constData(), size_t(payload.size()));
         packet->flags = flags;
-        QCOMPARE(Decoder::ClipOffset(packet.get(), 44100, 6 * 44100), offset);
+        QCOMPARE(Pipeline::ClipOffset(packet.get(), 44100, 6 * 44100), offset);
     }
 
     // Packets that refer to the clip play the clip: seconds 3 to 6 of the lecture are made references.

@@ -1,7 +1,7 @@
 // The player's bounded queue, its pause and its audio writes, with a sink the test controls.
-#include "enginewatch.h"
 #include "player/clocksink.h"
 #include "player/player.h"
+#include "player/playerror.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>
@@ -105,7 +105,7 @@ class TestPlayerQueue : public QObject {
 
     ProbeSink::Shared shared;
 
-    void StartPaused(Decoder &decoder, int openError = 0, int period = 4096)
+    void StartPaused(Player &player, int openError = 0, int period = 4096)
     {
         shared.period = period;
         shared.requested = 0;
@@ -116,19 +116,18 @@ class TestPlayerQueue : public QObject {
         shared.failAfter = -1;
         shared.holdUpMs = 0;
         shared.holdUpNext = false;
-        decoder.Output().SetSinkFactory([this](const QAudioDeviceInfo &, const QAudioFormat &) {
+        player.SetSinkFactory([this](const QAudioDeviceInfo &, const QAudioFormat &) {
             return std::unique_ptr<AudioSink>(new ProbeSink(shared));
         });
-        decoder.Output().Start(QAudioDeviceInfo(), Format48k());
-        decoder.Output().SetPlaying(false);
+        player.Start(QAudioDeviceInfo(), Format48k());
+        player.SetPlaying(false);
     }
 
 private slots:
     void queueHoldsAtMost31Frames()
     {
-        Decoder decoder;
-        StartPaused(decoder);
-        Player &player = decoder.Output();
+        Player player;
+        StartPaused(player);
         std::atomic<int> pushed{0};
         std::thread producer([&] {
             for (int i = 0; i < 64; ++i) {
@@ -154,9 +153,8 @@ private slots:
 
     void playWritesWholePeriodsOfTheRightSize()
     {
-        Decoder decoder;
-        StartPaused(decoder);
-        Player &player = decoder.Output();
+        Player player;
+        StartPaused(player);
         QTRY_COMPARE(shared.requested.load(), 19200);  // 4 bytes a frame x 48000 / 10
         for (int i = 0; i < 8; ++i)
             player.Push(AudioFrame());
@@ -171,14 +169,13 @@ private slots:
     // picture after a seek behind audio from before it.
     void seekPictureDoesNotWaitForStaleAudio()
     {
-        Decoder decoder;
+        Player player;
         std::atomic<int> painted{0};
-        connect(&decoder, &Decoder::Paint, this, [&](AVFrame *frame) {
+        connect(&player, &Player::Paint, this, [&](AVFrame *frame) {
             av_frame_free(&frame);
             ++painted;
         });
-        StartPaused(decoder);
-        Player &player = decoder.Output();
+        StartPaused(player);
         QTRY_COMPARE(shared.requested.load(), 19200);
         shared.space = 0;  // the device is full and stays so
         player.Push(AudioFrame());
@@ -223,14 +220,14 @@ private slots:
         QFETCH(int, fault);
         QFETCH(qint64, failAfter);
         QFETCH(int, period);
-        Decoder decoder;
-        EngineWatch watch(decoder);
-        QSignalSpy noSound(&decoder, &Decoder::NoSound);
-        StartPaused(decoder, openError, period);
+        Player player;
+        QSignalSpy errors(&player, &Player::Error);
+        QSignalSpy noSound(&player, &Player::NoSound);
+        std::atomic<bool> stopAsked{false};
+        player.SetStopCallback([&stopAsked] { stopAsked = true; });
+        StartPaused(player, openError, period);
         shared.fault = fault;
         shared.failAfter = failAfter;
-        decoder.stop = false;
-        Player &player = decoder.Output();
         constexpr int kFrames = 48;  // 48 x 1024 samples at 48000 Hz: about a second
         constexpr qint64 kBytes = kFrames * 4096;
         std::thread producer([&player] {
@@ -248,11 +245,11 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(player.bytesWritten >= kBytes - clockPeriod, 15000);
         const qint64 elapsed = clock.elapsed();
 
-        QCOMPARE(watch.errors.size(), 0);
+        QCOMPARE(errors.size(), 0);
         QCOMPARE(noSound.size(), 1);
         QCOMPARE(player.silentRuns.load(), 1);
         QVERIFY(player.Running());
-        QVERIFY(!decoder.stop);
+        QVERIFY(!stopAsked);
         // What the device took before it failed, then the clock from the next byte on.
         QCOMPARE(shared.written.load(), openError ? 0 : failAfter);
         QCOMPARE(player.bytesWritten.load(), shared.written + player.bytesSilent);
@@ -316,14 +313,12 @@ private slots:
     // machine) finds the device with room again: the device took everything, and sound stays on.
     void heldUpPlayerKeepsAWorkingDevice()
     {
-        Decoder decoder;
-        EngineWatch watch(decoder);
-        QSignalSpy noSound(&decoder, &Decoder::NoSound);
-        StartPaused(decoder);
+        Player player;
+        QSignalSpy noSound(&player, &Player::NoSound);
+        StartPaused(player);
         shared.fault = ProbeSink::Stalls;
         shared.failAfter = 4 * 4096;
         shared.holdUpMs = 2300;
-        Player &player = decoder.Output();
         constexpr int kFrames = 12;
         std::thread producer([&player] {
             for (int i = 0; i < kFrames; ++i)
@@ -344,28 +339,45 @@ private slots:
     // was stopped, so nobody is told about sound the next page does not play.
     void stoppedRunReportsNoLostDevice()
     {
-        Decoder decoder;
-        EngineWatch watch(decoder);
-        QSignalSpy noSound(&decoder, &Decoder::NoSound);
+        Player player;
+        QSignalSpy errors(&player, &Player::Error);
+        QSignalSpy noSound(&player, &Player::NoSound);
         shared.holdOpen = true;
-        StartPaused(decoder, 1);
-        Player &player = decoder.Output();
+        StartPaused(player, 1);
         player.Stop();
         shared.holdOpen = false;
         QVERIFY(player.wait(5000));
         QCOMPARE(noSound.size(), 0);
-        QCOMPARE(watch.errors.size(), 0);
+        QCOMPARE(errors.size(), 0);
     }
 
-    void controlsWithoutAnItem()
+    // A format the output cannot be fed in ends the run: whoever feeds the queue is told to stop first, then
+    // the audio error goes out with the run's open number, and a producer waiting for room is let go.
+    void unusableFormatStopsTheFeederAndReports()
     {
-        Decoder decoder;
-        QVERIFY(!decoder.SetPlaying(0));
-        QVERIFY(!decoder.SetPlaying(-1));
-        QVERIFY(!decoder.SetPlaying(1));
-        decoder.Seek(3, 0);
-        QVERIFY(!decoder.seekPending);
-        QCOMPARE(decoder.seekTarget.load(), 0);
+        Player player;
+        QSignalSpy errors(&player, &Player::Error);
+        std::atomic<int> stopAsked{0};
+        std::atomic<int> errorsAtStop{-1};
+        player.SetStopCallback([&] {
+            errorsAtStop = errors.size();
+            ++stopAsked;
+        });
+        player.SetSinkFactory([this](const QAudioDeviceInfo &, const QAudioFormat &) {
+            return std::unique_ptr<AudioSink>(new ProbeSink(shared));
+        });
+        player.SetOpen(7);
+        player.Start(QAudioDeviceInfo(), QAudioFormat());  // no sample size, no channels
+        QVERIFY(player.wait(5000));
+        QCOMPARE(stopAsked.load(), 1);
+        QCOMPARE(errorsAtStop.load(), 0);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(errors[0][0].toInt(), int(ErrAudio));
+        QCOMPARE(errors[0][1].toInt(), 1);
+        QCOMPARE(errors[0][3].toInt(), 7);
+        QVERIFY(!player.Running());
+        player.Push(AudioFrame());  // a stopped run takes nothing and never waits
+        QCOMPARE(player.Size(), 0u);
     }
 };
 

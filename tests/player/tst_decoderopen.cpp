@@ -465,6 +465,17 @@ private slots:
         QCOMPARE(decoder.AvailableSeconds(), 1200);
         QCOMPARE(downloading.count(), 3);
     }
+
+    void controlsWithoutAnItem()
+    {
+        Decoder decoder;
+        QVERIFY(!decoder.SetPlaying(0));
+        QVERIFY(!decoder.SetPlaying(-1));
+        QVERIFY(!decoder.SetPlaying(1));
+        decoder.Seek(3, SeekNearest);
+        QVERIFY(!decoder.seekPending);
+        QCOMPARE(decoder.seekTarget.load(), 0);
+    }
 };
 
 QTEST_GUILESS_MAIN(TestDecoderOpen)

@@ -3,10 +3,7 @@
 #include "h264.h"
 
 extern "C" {
-#include <libavutil/audio_fifo.h>
 #include <libavutil/opt.h>
-#include <libswresample/swresample.h>
-#include <libswscale/swscale.h>
 }
 
 QString AvError(int error)
@@ -27,8 +24,6 @@ bool Fail(QString *error, const QString &what, int code)
 }
 
 }  // namespace
-
-VideoEncoder::~VideoEncoder() { sws_freeContext(sws); }
 
 bool VideoEncoder::Open(int width, int height, AVRational timeBase, AVRational fps, bool low, QString *error)
 {
@@ -72,13 +67,14 @@ bool VideoEncoder::Encode(const AVFrame *frame, VideoTrack &out, QString *error)
     }
     int r;
     if (frame) {
-        sws = sws_getCachedContext(sws, frame->width, frame->height, AVPixelFormat(frame->format), ctx->width,
-                                   ctx->height, ctx->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr);
+        // FFmpeg frees the old context whenever it hands back another one (or none).
+        sws.reset(sws_getCachedContext(sws.release(), frame->width, frame->height, AVPixelFormat(frame->format),
+                                       ctx->width, ctx->height, ctx->pix_fmt, SWS_BICUBIC, nullptr, nullptr, nullptr));
         if (!sws)
             return Fail(error, QStringLiteral("cannot scale the pictures"), 0);
         if ((r = av_frame_make_writable(scaled.get())) < 0)
             return Fail(error, QStringLiteral("out of memory"), r);
-        sws_scale(sws, frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize);
+        sws_scale(sws.get(), frame->data, frame->linesize, 0, frame->height, scaled->data, scaled->linesize);
         scaled->pts = frame->pts;
         r = avcodec_send_frame(ctx.get(), scaled.get());
     } else {
@@ -104,13 +100,6 @@ bool VideoEncoder::Drain(VideoTrack &out, QString *error)
     }
 }
 
-AudioEncoder::~AudioEncoder()
-{
-    swr_free(&swr);
-    if (fifo)
-        av_audio_fifo_free(fifo);
-}
-
 bool AudioEncoder::Open(int sampleRate, int channels, bool low, QString *error)
 {
     const AVCodec *codec = avcodec_find_encoder(AV_CODEC_ID_AAC);
@@ -129,7 +118,7 @@ bool AudioEncoder::Open(int sampleRate, int channels, bool low, QString *error)
     ctx->flags |= AV_CODEC_FLAG_GLOBAL_HEADER;
     if (int r = avcodec_open2(ctx.get(), codec, nullptr); r < 0)
         return Fail(error, QStringLiteral("cannot open the AAC encoder"), r);
-    fifo = av_audio_fifo_alloc(ctx->sample_fmt, channels, ctx->frame_size * 4);
+    fifo.reset(av_audio_fifo_alloc(ctx->sample_fmt, channels, ctx->frame_size * 4));
     if (!fifo)
         return Fail(error, QStringLiteral("out of memory"), 0);
     return true;
@@ -144,22 +133,27 @@ bool AudioEncoder::Encode(const AVFrame *frame, AudioTrack &out, QString *error)
         out.sampleRate = ctx->sample_rate;
     }
     if (frame && !swr) {
-        if (int r = swr_alloc_set_opts2(&swr, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate, const_cast<AVChannelLayout *>(&frame->ch_layout),
-                                        AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
-            r < 0 || swr_init(swr) < 0)
+        SwrContext *made = nullptr;
+        const int r = swr_alloc_set_opts2(&made, &ctx->ch_layout, ctx->sample_fmt, ctx->sample_rate,
+                                          const_cast<AVChannelLayout *>(&frame->ch_layout),
+                                          AVSampleFormat(frame->format), frame->sample_rate, 0, nullptr);
+        swr.reset(made);
+        if (r < 0 || swr_init(swr.get()) < 0) {
+            swr.reset();  // the next frame tries again rather than converting through a half-made context
             return Fail(error, QStringLiteral("cannot convert the sound"), r);
+        }
     }
     if (swr) {
-        const int room = int(swr_get_out_samples(swr, frame ? frame->nb_samples : 0));
+        const int room = int(swr_get_out_samples(swr.get(), frame ? frame->nb_samples : 0));
         if (room > 0) {
             uint8_t **planes = nullptr;
             if (av_samples_alloc_array_and_samples(&planes, nullptr, ctx->ch_layout.nb_channels, room,
                                                    ctx->sample_fmt, 0) < 0)
                 return Fail(error, QStringLiteral("out of memory"), 0);
-            const int got = swr_convert(swr, planes, room, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
+            const int got = swr_convert(swr.get(), planes, room, frame ? const_cast<const uint8_t **>(frame->extended_data) : nullptr,
                                         frame ? frame->nb_samples : 0);
             if (got > 0)
-                av_audio_fifo_write(fifo, reinterpret_cast<void **>(planes), got);
+                av_audio_fifo_write(fifo.get(), reinterpret_cast<void **>(planes), got);
             av_freep(&planes[0]);
             av_freep(&planes);
             if (got < 0)
@@ -180,8 +174,8 @@ bool AudioEncoder::Encode(const AVFrame *frame, AudioTrack &out, QString *error)
 bool AudioEncoder::Push(QString *error, AudioTrack &out, bool final)
 {
     const int size = ctx->frame_size;
-    while (av_audio_fifo_size(fifo) >= size || (final && av_audio_fifo_size(fifo) > 0)) {
-        const int n = std::min(size, av_audio_fifo_size(fifo));
+    while (av_audio_fifo_size(fifo.get()) >= size || (final && av_audio_fifo_size(fifo.get()) > 0)) {
+        const int n = std::min(size, av_audio_fifo_size(fifo.get()));
         av_frame_unref(block.get());
         block->nb_samples = n;
         block->format = ctx->sample_fmt;
@@ -189,7 +183,7 @@ bool AudioEncoder::Push(QString *error, AudioTrack &out, bool final)
         av_channel_layout_copy(&block->ch_layout, &ctx->ch_layout);
         if (int r = av_frame_get_buffer(block.get(), 0); r < 0)
             return Fail(error, QStringLiteral("out of memory"), r);
-        av_audio_fifo_read(fifo, reinterpret_cast<void **>(block->data), n);
+        av_audio_fifo_read(fifo.get(), reinterpret_cast<void **>(block->data), n);
         block->pts = samples;
         samples += n;
         if (int r = avcodec_send_frame(ctx.get(), block.get()); r < 0)

@@ -5,13 +5,8 @@
 
 #include <QString>
 
-struct SwsContext;
-struct SwrContext;
-struct AVAudioFifo;
-
 class VideoEncoder {
 public:
-    ~VideoEncoder();
     // Frames of any size and format come in with pts in timeBase; they leave scaled to width x height.
     bool Open(int width, int height, AVRational timeBase, AVRational fps, bool low, QString *error);
     // A null frame drains the encoder.
@@ -23,12 +18,11 @@ private:
     av::Codec ctx;
     av::Frame scaled;
     av::Packet packet;
-    SwsContext *sws = nullptr;
+    av::Scaler sws;
 };
 
 class AudioEncoder {
 public:
-    ~AudioEncoder();
     bool Open(int sampleRate, int channels, bool low, QString *error);
     // Frames of any sample format, rate and layout; a null frame drains the encoder.
     bool Encode(const AVFrame *frame, AudioTrack &out, QString *error);
@@ -40,8 +34,8 @@ private:
     av::Codec ctx;
     av::Frame block;
     av::Packet packet;
-    SwrContext *swr = nullptr;
-    AVAudioFifo *fifo = nullptr;
+    av::Resampler swr;
+    av::AudioFifo fifo;
     int64_t samples = 0;
 };
 

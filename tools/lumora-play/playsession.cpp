@@ -68,7 +68,7 @@ bool PlaySession::Begin(QString *error)
 void PlaySession::OnStarted()
 {
     if (options.seek >= 0)
-        decoder.Seek(options.seek, 0);
+        decoder.Seek(options.seek, SeekNearest);
 }
 
 void PlaySession::OnPlaying(int second, bool seeked)
