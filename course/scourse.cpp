@@ -3,11 +3,13 @@
 #include "app/bbutton.h"
 #include "app/win.h"
 #include "course/coursedoc.h"
+#include "course/lazyrows.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
 #include "course/wsegment.h"
 #include "course/wtext.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -16,6 +18,8 @@
 
 SCourse::SCourse(Win *win, QWidget *parent) : WSPane(QString(), parent), win(win)
 {
+    rows = new LazyRows(ScrollArea(), 31);
+    rows->build = [](QWidget *row) { static_cast<WContent *>(row)->BuildRow(); };
     connect(BackButton(), &QPushButton::clicked, this, &SCourse::CloseRequested);
     if (win) {
         connect(this, &SCourse::OpenRequested, win, &Win::OpenItem);
@@ -39,6 +43,7 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
     SetTitle(MeasuringFont().elidedText(info.value(QLatin1String("name")).toString(), Qt::ElideRight, 2300));
 
     auto *newBody = new QWidget;
+    rows->Reset(newBody);
     auto *layout = new QVBoxLayout(newBody);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 10);
@@ -82,12 +87,10 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
             item->SetWatched(shares.value(item->id));  // before it joins its segment: nobody to tell yet
         item->gate = itemGate;
         item->segment = segment;
-        if (segment) {
-            segment->AddItem(item);  // its widgets wait until the segment first opens
-        } else {
-            item->BuildRow();
-            layout->addWidget(item);
-        }
+        if (segment)
+            segment->AddItem(item, rows);
+        else
+            rows->AddShelved(layout, item);  // its widgets wait until it comes near the view
         items.append(item);
     }
     for (WSegment *each : qAsConst(segments))
@@ -95,6 +98,15 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
     layout->addStretch();
     SetBody(newBody);
     show();
+}
+
+void SCourse::Search(const QString &query)
+{
+    for (WContent *item : qAsConst(items))
+        if (!item->segment)
+            item->Search(query);
+    for (WSegment *segment : qAsConst(segments))
+        segment->Search(query);
 }
 
 void SCourse::RequestOpen(WContent *item)
@@ -152,6 +164,8 @@ void SCourse::ShowResume()
 {
     if (!resumeItem)
         return;
+    // The row may just have been made, in a segment that has just opened: lay them out first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QWidget *inner = Body(); inner && inner->layout())
         inner->layout()->activate();
     ScrollArea()->ensureWidgetVisible(resumeItem, 0, 40);

@@ -3,6 +3,7 @@
 #include "app/bbutton.h"
 #include "app/win.h"
 #include "course/coursedoc.h"
+#include "course/lazyrows.h"
 #include "course/refresh.h"
 #include "course/wcourse.h"
 
@@ -23,6 +24,9 @@ SCourses::SCourses(Win *win, QWidget *parent) : WSPane(tr("Courses List"), paren
     connect(downloadsButton, &QPushButton::clicked, this, &SCourses::DownloadsRequested);
     connect(settingsButton, &QPushButton::clicked, this, &SCourses::SettingsRequested);
     connect(addButton, &QPushButton::clicked, this, &SCourses::AddCourseRequested);
+    // A library of thousands of courses: tiles build their labels when they come near the view.
+    rows = new LazyRows(ScrollArea(), 60);
+    rows->build = [](QWidget *tile) { static_cast<WCourse *>(tile)->Build(); };
 }
 
 bool SCourses::Reload()
@@ -32,6 +36,7 @@ bool SCourses::Reload()
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(15);
+    rows->Reset(list);
     SetBody(list);
 
     QSqlQuery q;
@@ -58,7 +63,7 @@ bool SCourses::Reload()
             tile->SetProgress(*summary);
         else if (q.value(4).toLongLong() > 0)
             tile->SetProgress(Summarize(lid, cid));
-        layout->addWidget(tile);
+        rows->AddInPlace(layout, tile);
         ++tiles;
     }
     if (tiles == 0)

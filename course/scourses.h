@@ -5,6 +5,7 @@
 #include <QHash>
 
 class BButton;
+class LazyRows;
 class QVBoxLayout;
 class Win;
 
@@ -36,6 +37,7 @@ private:
     Progress::Course Summarize(const QByteArray &lid, const QByteArray &cid);
 
     Win *win;
+    LazyRows *rows;  // makes the tiles as they come near the view
     QHash<QByteArray, int> shares;  // read when the first course of a reload needs counting
     bool sharesRead = false;
     BButton *downloadsButton;

@@ -3,6 +3,7 @@
 #include "app/brand.h"
 #include "app/win.h"
 #include "course/coursedoc.h"
+#include "course/lazyrows.h"
 #include "course/ldesc.h"
 #include "course/scourse.h"
 #include "course/wexam.h"
@@ -240,6 +241,18 @@ void WContent::SetCurrent(bool isCurrent)
         descLabel->setVisible(isCurrent);
     if (segment)
         segment->HoldCurrent(isCurrent);
+    if (isCurrent && pane)
+        pane->Rows()->Make(this);  // it is to be seen, scrolled to and focused
+}
+
+bool WContent::Search(const QString &query)
+{
+    const bool visible = Matches(query);
+    if (pane)
+        pane->Rows()->SetShown(this, visible);
+    else
+        setVisible(visible);
+    return visible;
 }
 
 void WContent::mouseReleaseEvent(QMouseEvent *event)
