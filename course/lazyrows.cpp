@@ -279,9 +279,11 @@ void LazyRows::Fill()
 bool LazyRows::eventFilter(QObject *watched, QEvent *event)
 {
     switch (event->type()) {
+    case QEvent::Show:  // also a segment that opens: its rows show with it, as they always did
+        Fill();
+        break;
     case QEvent::Move:  // the scroll area scrolls by moving the body
     case QEvent::Resize:
-    case QEvent::Show:
         if (watched == body || watched == area->viewport())
             Fill();
         else
