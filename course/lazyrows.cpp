@@ -96,8 +96,11 @@ void LazyRows::Reset(QWidget *newBody)
 
 QWidget *LazyRows::Shelf()
 {
-    if (!shelf)
+    if (!shelf) {
         shelf = new QWidget;  // never shown; a top-level widget, so no pane polishes what it holds
+        // Nor its own styling request, which would style every row it holds.
+        QCoreApplication::removePostedEvents(shelf, QEvent::PolishRequest);
+    }
     return shelf;
 }
 
@@ -118,7 +121,8 @@ void LazyRows::Add(QBoxLayout *layout, QWidget *row, bool shelved)
     QWidget *container = layout->parentWidget();
     Watch(container);
     if (shelved) {
-        row->setParent(Shelf());  // not hidden explicitly: it counts as shown until a search hides it
+        if (row->parentWidget() != Shelf())
+            row->setParent(Shelf());  // not hidden explicitly: it counts as shown until a search hides it
         // Every new widget asks to be styled on the next turn of the event loop; a shelved row is
         // styled when it is made and shown.
         QCoreApplication::removePostedEvents(row, QEvent::PolishRequest);
@@ -126,6 +130,11 @@ void LazyRows::Add(QBoxLayout *layout, QWidget *row, bool shelved)
     auto *slot = new Slot(this, container, row, shelved);
     slotOf.insert(row, slot);
     layout->addItem(slot);
+}
+
+void LazyRows::Reserve(int rows)
+{
+    slotOf.reserve(slotOf.size() + rows);
 }
 
 void LazyRows::AddShelved(QBoxLayout *layout, QWidget *row)

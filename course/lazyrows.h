@@ -32,6 +32,10 @@ public:
     // Starts over for a new body: the shelf of the old one is deleted later, as the old body is.
     void Reset(QWidget *body);
     void AddShelved(QBoxLayout *layout, QWidget *row);
+    // Where shelved rows wait; a row may be made with it as its parent. Lives until the next Reset.
+    QWidget *Shelf();
+    // Room for this many more rows.
+    void Reserve(int rows);
     void AddInPlace(QBoxLayout *layout, QWidget *row);
 
     // Makes the row now (it is to be shown, focused or scrolled to); false for a row not listed here.
@@ -59,7 +63,6 @@ private:
     void Schedule();
     void MakeSlot(Slot *slot);
     void Measure();
-    QWidget *Shelf();
 
     QScrollArea *area;
     QPointer<QWidget> body;

@@ -44,6 +44,7 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
 
     auto *newBody = new QWidget;
     rows->Reset(newBody);
+    rows->Reserve(data.size());
     auto *layout = new QVBoxLayout(newBody);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 10);
@@ -71,12 +72,13 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
         ++number;  // unknown types use up their number too
         WExam *itemGate = gate;  // an exam is gated by the prerequisite before it, never by itself
         WContent *item = nullptr;
+        // Made on the shelf: a row moved there afterwards would be styled twice.
         if (what == CourseDoc::Entry::Media) {
-            item = new WMedia(this, entry, number, folder);
+            item = new WMedia(this, entry, number, folder, rows->Shelf());
         } else if (what == CourseDoc::Entry::Text) {
-            item = new WText(this, entry, number, folder);
+            item = new WText(this, entry, number, folder, rows->Shelf());
         } else if (what == CourseDoc::Entry::Exam) {
-            auto *exam = new WExam(this, entry, number, passed);
+            auto *exam = new WExam(this, entry, number, passed, rows->Shelf());
             item = exam;
             if (exam->prerequisite)
                 gate = exam;

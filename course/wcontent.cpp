@@ -32,8 +32,9 @@ QString DirectionMark()
 }  // namespace
 
 WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration,
-                   qint64 shownSeconds)
-    : kind(kind),
+                   qint64 shownSeconds, QWidget *parent)
+    : WSearch(parent),
+      kind(kind),
       duration(duration),
       id(CourseDoc::IdBytes(entry.value(QLatin1String("_id")).toString())),
       type(entry.value(QLatin1String("type")).toString()),

@@ -75,7 +75,9 @@ public:
 
 protected:
     // shownSeconds is what the time label shows (0 or less: no label).
-    WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration, qint64 shownSeconds);
+    // parent: where the record waits until its row is made (the pane's shelf), or null.
+    WContent(SCourse *pane, const QJsonObject &entry, int number, int kind, int duration, qint64 shownSeconds,
+             QWidget *parent = nullptr);
 
     void mouseReleaseEvent(QMouseEvent *event) override;
     // Enter resumes the row the pane marked as where the learner stopped; other keys go on to the window.
