@@ -153,7 +153,7 @@ int main(int argc, char **argv)
     const QStringList queries = {QStringLiteral("pointers"), QStringLiteral("lesson 1"), QStringLiteral("zzz"),
                                  QStringLiteral("memory and"), QString()};
 
-    std::vector<double> loads, loadMem, courseSearch, courseClose, lists, listMem, listSearch, listClose;
+    std::vector<double> parses, builds, loads, loadMem, courseSearch, courseClose, lists, listMem, listSearch, listClose, listBuilds;
     for (int round = 0; round < rounds; ++round) {
         {
             const double before = ResidentMiB();
@@ -161,8 +161,10 @@ int main(int argc, char **argv)
             clock.start();
             // The document arrives as text from the course folder: parsing is part of opening it.
             const QJsonArray parsed = CourseDoc::ParseArray(QJsonDocument(data).toJson(QJsonDocument::Compact));
+            parses.push_back(Ms(clock));
             SCourse pane(nullptr);
             pane.Load(QDir(folder.path()), info, parsed, QJsonObject{{QStringLiteral("confs"), 0}});
+            builds.push_back(Ms(clock));
             ShowPainted(&pane);
             loads.push_back(Ms(clock));
             loadMem.push_back(ResidentMiB() - before);
@@ -179,7 +181,9 @@ int main(int argc, char **argv)
             QElapsedTimer clock;
             clock.start();
             SCourses list(nullptr);
-            if (!list.Reload()) {
+            const bool reloaded = list.Reload();
+            listBuilds.push_back(Ms(clock));
+            if (!reloaded) {
                 std::fprintf(stderr, "bench_course: the course list is empty\n");
                 return 1;
             }
@@ -195,9 +199,12 @@ int main(int argc, char **argv)
                 "closing the search worst %.1f ms (median of %d rounds)\n",
                 items, segments, Median(loads), loadMem.front(), Median(courseSearch), Worst(courseSearch),
                 Worst(courseClose), rounds);
+    std::printf("  of which: document parsed %.1f ms, rows made %.1f ms, the rest laying out and painting\n",
+                Median(parses), Median(builds));
     std::printf("course list of %d courses: %.1f ms to a painted pane, %.1f MiB, search %.1f ms, worst %.1f ms, "
                 "closing the search worst %.1f ms\n",
                 courses, Median(lists), listMem.front(), Median(listSearch), Worst(listSearch), Worst(listClose));
+    std::printf("  of which: tiles made %.1f ms, the rest laying out and painting\n", Median(listBuilds));
     std::printf("RESULT course_load_ms %.1f\nRESULT course_mem_mib %.1f\nRESULT course_search_ms %.1f\n"
                 "RESULT list_load_ms %.1f\nRESULT list_mem_mib %.1f\nRESULT list_search_ms %.1f\n"
                 "RESULT course_search_worst_ms %.1f\nRESULT list_search_worst_ms %.1f\n"

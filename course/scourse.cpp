@@ -1,6 +1,7 @@
 #include "course/scourse.h"
 
 #include "course/coursedoc.h"
+#include "course/lazyrows.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
 #include "course/wsegment.h"
@@ -8,6 +9,7 @@
 #include "widgets/bbutton.h"
 #include "widgets/icons.h"
 
+#include <QCoreApplication>
 #include <QEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -16,6 +18,8 @@
 
 SCourse::SCourse(QWidget *parent) : WSPane(QString(), parent)
 {
+    rows = new LazyRows(ScrollArea(), 31);
+    rows->build = [](QWidget *row) { static_cast<WContent *>(row)->BuildRow(); };
     connect(BackButton(), &QPushButton::clicked, this, &SCourse::CloseRequested);
 }
 
@@ -33,6 +37,8 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
     SetTitle(MeasuringFont().elidedText(info.value(QLatin1String("name")).toString(), Qt::ElideRight, 2300));
 
     auto *newBody = new QWidget;
+    rows->Reset(newBody);
+    rows->Reserve(data.size());
     auto *layout = new QVBoxLayout(newBody);
     layout->setSpacing(0);
     layout->setContentsMargins(0, 0, 0, 10);
@@ -60,12 +66,13 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
         ++number;  // unknown types use up their number too
         WExam *itemGate = gate;  // an exam is gated by the prerequisite before it, never by itself
         WContent *item = nullptr;
+        // Made on the shelf: a row moved there afterwards would be styled twice.
         if (what == CourseDoc::Entry::Media) {
-            item = new WMedia(this, entry, number, folder);
+            item = new WMedia(this, entry, number, folder, rows->Shelf());
         } else if (what == CourseDoc::Entry::Text) {
-            item = new WText(this, entry, number, folder);
+            item = new WText(this, entry, number, folder, rows->Shelf());
         } else if (what == CourseDoc::Entry::Exam) {
-            auto *exam = new WExam(this, entry, number, passed);
+            auto *exam = new WExam(this, entry, number, passed, rows->Shelf());
             item = exam;
             if (exam->prerequisite)
                 gate = exam;
@@ -76,12 +83,10 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
             item->SetWatched(shares.value(item->id));  // before it joins its segment: nobody to tell yet
         item->gate = itemGate;
         item->segment = segment;
-        if (segment) {
-            segment->AddItem(item);  // its widgets wait until the segment first opens
-        } else {
-            item->BuildRow();
-            layout->addWidget(item);
-        }
+        if (segment)
+            segment->AddItem(item, rows);
+        else
+            rows->AddShelved(layout, item);  // its widgets wait until it comes near the view
         items.append(item);
     }
     for (WSegment *each : qAsConst(segments))
@@ -89,6 +94,15 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
     layout->addStretch();
     SetBody(newBody);
     show();
+}
+
+void SCourse::Search(const QString &query)
+{
+    for (WContent *item : qAsConst(items))
+        if (!item->segment)
+            item->Search(query);
+    for (WSegment *segment : qAsConst(segments))
+        segment->Search(query);
 }
 
 void SCourse::RequestOpen(WContent *item)
@@ -146,6 +160,8 @@ void SCourse::ShowResume()
 {
     if (!resumeItem)
         return;
+    // The row may just have been made, in a segment that has just opened: lay them out first.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     if (QWidget *inner = Body(); inner && inner->layout())
         inner->layout()->activate();
     ScrollArea()->ensureWidgetVisible(resumeItem, 0, 40);

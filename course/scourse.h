@@ -10,6 +10,7 @@
 #include <QJsonObject>
 #include <QList>
 
+class LazyRows;
 class WContent;
 class WMedia;
 class WSegment;
@@ -27,6 +28,11 @@ public:
     // Every item row built by the last Load, in document order, and every segment.
     const QList<WContent *> &Items() const { return items; }
     const QList<WSegment *> &Segments() const { return segments; }
+    // Makes the item rows as they come near the view; the rows' records exist from the Load on.
+    LazyRows *Rows() const { return rows; }
+
+    // Searches the records: rows whose widgets are not made yet are found too.
+    void Search(const QString &query) override;
 
     // From now on the pane keeps the course's summary for the course list under (lid, cid): it stores
     // it at once and marks the item the learner stopped at last time (MarkResume).
@@ -59,6 +65,7 @@ private:
     void SaveSummary();
     void ShowResume();
 
+    LazyRows *rows;
     QDir folder;
     QByteArray lid;  // of the tracked course; empty until TrackCourse
     QByteArray cid;

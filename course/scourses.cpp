@@ -1,6 +1,7 @@
 #include "course/scourses.h"
 
 #include "course/coursedoc.h"
+#include "course/lazyrows.h"
 #include "course/refresh.h"
 #include "course/wcourse.h"
 #include "store/courses.h"
@@ -24,6 +25,9 @@ SCourses::SCourses(QWidget *parent) : WSPane(tr("Courses List"), parent)
     connect(downloadsButton, &QPushButton::clicked, this, &SCourses::DownloadsRequested);
     connect(settingsButton, &QPushButton::clicked, this, &SCourses::SettingsRequested);
     connect(addButton, &QPushButton::clicked, this, &SCourses::AddCourseRequested);
+    // A library of thousands of courses: tiles build their labels when they come near the view.
+    rows = new LazyRows(ScrollArea(), 60);
+    rows->build = [](QWidget *tile) { static_cast<WCourse *>(tile)->Build(); };
 }
 
 bool SCourses::Reload()
@@ -33,6 +37,7 @@ bool SCourses::Reload()
     auto *layout = new QVBoxLayout(list);
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(15);
+    rows->Reset(list);
     SetBody(list);
 
     failed = false;
@@ -54,7 +59,7 @@ bool SCourses::Reload()
             tile->SetProgress(*summary);
         else if (row.hasDocument)
             tile->SetProgress(Summarize(row.lid, row.cid));
-        layout->addWidget(tile);
+        rows->AddInPlace(layout, tile);
         ++tiles;
     }
     if (tiles == 0)

@@ -6,6 +6,7 @@
 #include <QSqlError>
 
 class BButton;
+class LazyRows;
 class WCourse;
 class QVBoxLayout;
 
@@ -46,6 +47,7 @@ private:
 
     void Wire(WCourse *tile);
 
+    LazyRows *rows;  // makes the tiles as they come near the view
     QHash<QByteArray, int> shares;  // read when the first course of a reload needs counting
     bool sharesRead = false;
     BButton *downloadsButton;

@@ -2,6 +2,7 @@
 
 #include "base/brand.h"
 #include "course/coursedoc.h"
+#include "course/lazyrows.h"
 #include "course/ldesc.h"
 #include "course/scourse.h"
 #include "course/wexam.h"
@@ -31,8 +32,9 @@ QString DirectionMark()
 }  // namespace
 
 WContent::WContent(SCourse *pane, const QJsonObject &entry, int number, ItemKind kind, int duration,
-                   qint64 shownSeconds)
-    : kind(kind),
+                   qint64 shownSeconds, QWidget *parent)
+    : WSearch(parent),
+      kind(kind),
       duration(duration),
       id(CourseDoc::IdBytes(entry.value(QLatin1String("_id")).toString())),
       type(entry.value(QLatin1String("type")).toString()),
@@ -240,6 +242,18 @@ void WContent::SetCurrent(bool isCurrent)
         descLabel->setVisible(isCurrent);
     if (segment)
         segment->HoldCurrent(isCurrent);
+    if (isCurrent && pane)
+        pane->Rows()->Make(this);  // it is to be seen, scrolled to and focused
+}
+
+bool WContent::Search(const QString &query)
+{
+    const bool visible = Matches(query);
+    if (pane)
+        pane->Rows()->SetShown(this, visible);
+    else
+        setVisible(visible);
+    return visible;
 }
 
 void WContent::mouseReleaseEvent(QMouseEvent *event)

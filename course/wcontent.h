@@ -2,9 +2,10 @@
 // One item row of the course content pane and the record behind it (media, text or exam). Built by
 // SCourse::Load, owned by the pane's body and deleted with the next load. GUI thread only.
 // The record fields are set when the record is made and not changed afterwards (gate and segment by
-// the pane while it walks the document). The row's widgets are made when the row is first shown
-// (BuildRow) and its description label when the row first becomes current: a course holds thousands
-// of rows, most of them in closed segments.
+// the pane while it walks the document). The row's widgets are made when the row first comes near
+// the view (BuildRow, through the pane's LazyRows) and its description label when the row first
+// becomes current: a course holds thousands of rows, and search, numbering, gating and progress work
+// on the records.
 #include "course/itemkind.h"
 #include "widgets/wsearch.h"
 
@@ -57,6 +58,9 @@ public:
     // "N. name", as the row and the course list name the item.
     QString NumberedName() const;
 
+    // Search rules of a row; the visibility of a row not made yet is only recorded.
+    bool Search(const QString &query) override;
+
     // "h:mm:ss" without a leading "0:" or "0:0"; empty from 24 hours on.
     static QString DurationText(qint64 seconds);
     // True when the HTML fragment holds no visible character (markup and white space only).
@@ -72,7 +76,9 @@ public:
 
 protected:
     // shownSeconds is what the time label shows (0 or less: no label).
-    WContent(SCourse *pane, const QJsonObject &entry, int number, ItemKind kind, int duration, qint64 shownSeconds);
+    // parent: where the record waits until its row is made (the pane's shelf), or null.
+    WContent(SCourse *pane, const QJsonObject &entry, int number, ItemKind kind, int duration, qint64 shownSeconds,
+             QWidget *parent = nullptr);
 
     void mouseReleaseEvent(QMouseEvent *event) override;
     // Enter resumes the row the pane marked as where the learner stopped; other keys go on to the window.

@@ -46,14 +46,23 @@ void OpenSafeLink(const QString &link)
 
 WCourse::WCourse(const QByteArray &lid, const QByteArray &cid, const QString &path, const QJsonObject &info,
                  QWidget *parent)
-    : WSearch(parent), path(path), lid(lid), cid(cid)
+    : WSearch(parent),
+      title(info.value(QStringLiteral("name")).toString()),
+      description(info.value(QStringLiteral("desc")).toString()),
+      path(path),
+      lid(lid),
+      cid(cid)
 {
     setObjectName(QStringLiteral("course"));
-    const QString title = info.value(QStringLiteral("name")).toString();
-    const QString description = info.value(QStringLiteral("desc")).toString();
     nameKey = title.toLower();
     descKey = description.toLower();
+    grabGesture(Qt::TapAndHoldGesture);
+}
 
+void WCourse::Build()
+{
+    if (name)
+        return;
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(5);
@@ -79,10 +88,47 @@ WCourse::WCourse(const QByteArray &lid, const QByteArray &cid, const QString &pa
 
     layout->addWidget(name);
     layout->addWidget(desc);
-    grabGesture(Qt::TapAndHoldGesture);
+    ShowProgress();
 }
 
-void WCourse::SetProgress(const Progress::Course &progress)
+QLabel *WCourse::NameLabel()
+{
+    Build();
+    return name;
+}
+
+QLabel *WCourse::DescLabel()
+{
+    Build();
+    return desc;
+}
+
+WProgress *WCourse::ProgressBar()
+{
+    Build();
+    return bar;
+}
+
+QLabel *WCourse::DoneLabel()
+{
+    Build();
+    return doneLabel;
+}
+
+QLabel *WCourse::StoppedLabel()
+{
+    Build();
+    return stoppedLabel;
+}
+
+void WCourse::SetProgress(const Progress::Course &value)
+{
+    progress = value;
+    if (name)
+        ShowProgress();
+}
+
+void WCourse::ShowProgress()
 {
     if (progress.listed <= 0) {
         for (QWidget *part : {static_cast<QWidget *>(bar), static_cast<QWidget *>(doneLabel),

@@ -9,7 +9,8 @@ class QLabel;
 class WProgress;
 
 // One course tile of the course list: name and description; a left click asks to open the course, a
-// right click or a tap-and-hold opens its menu. GUI thread only.
+// right click or a tap-and-hold opens its menu. The tile keeps what it shows and builds its labels when
+// the list first brings it near the view (Build), or when one of them is asked for. GUI thread only.
 class WCourse : public WSearch {
     Q_OBJECT
 public:
@@ -21,15 +22,19 @@ public:
     // Shows how far the learner is: a bar of the items done, "n of m done" and the item they stopped
     // at. A course that lists nothing yet (never opened) shows none of it.
     void SetProgress(const Progress::Course &progress);
-    WProgress *ProgressBar() const { return bar; }
-    QLabel *DoneLabel() const { return doneLabel; }
-    QLabel *StoppedLabel() const { return stoppedLabel; }
+    WProgress *ProgressBar();
+    QLabel *DoneLabel();
+    QLabel *StoppedLabel();
+
+    // Makes the name and description labels and the progress line, unless they are there already.
+    void Build();
+    bool Built() const { return name != nullptr; }
 
     QByteArray Lid() const { return lid; }
     QByteArray Cid() const { return cid; }
     QString Path() const { return path; }
-    QLabel *NameLabel() const { return name; }
-    QLabel *DescLabel() const { return desc; }
+    QLabel *NameLabel();
+    QLabel *DescLabel();
 
     // Menu actions, also reachable for tests.
     void OpenSupportPage();
@@ -55,8 +60,13 @@ protected:
     void mouseReleaseEvent(QMouseEvent *event) override;
 
 private:
-    QLabel *name;
-    QLabel *desc;
+    void ShowProgress();
+
+    QLabel *name = nullptr;  // null until Build
+    QLabel *desc = nullptr;
+    QString title;
+    QString description;
+    Progress::Course progress;  // as last set; shown once the tile is built
     WProgress *bar = nullptr;  // made by the first SetProgress that has something to show
     QLabel *doneLabel = nullptr;
     QLabel *stoppedLabel = nullptr;

@@ -13,8 +13,8 @@ int ExamMinutes(const QJsonObject &entry)
 
 }  // namespace
 
-WExam::WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArray &passedIds)
-    : WContent(pane, entry, number, ItemKind::Exam, ExamMinutes(entry), qint64(ExamMinutes(entry)) * 60)
+WExam::WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArray &passedIds, QWidget *parent)
+    : WContent(pane, entry, number, ItemKind::Exam, ExamMinutes(entry), qint64(ExamMinutes(entry)) * 60, parent)
 {
     const QJsonObject exam = entry.value(QLatin1String("exam")).toObject();
     // Passes are stored with the lower-case id; a document may write it in upper case.

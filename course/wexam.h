@@ -9,7 +9,7 @@ class WExam : public WContent {
     Q_OBJECT
 public:
     // passedIds: the account record's `exams` list.
-    WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArray &passedIds);
+    WExam(SCourse *pane, const QJsonObject &entry, int number, const QJsonArray &passedIds, QWidget *parent = nullptr);
 
     // Sets passed and, when it changes, tells the rows this exam gates, so their locks follow at once.
     void SetPassed(bool value);

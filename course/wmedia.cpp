@@ -15,9 +15,9 @@
 #include <QTapAndHoldGesture>
 #include <algorithm>
 
-WMedia::WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder)
+WMedia::WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder, QWidget *parent)
     : WContent(pane, entry, number, ItemKind::Media, CourseDoc::Int(entry.value(QLatin1String("time"))) / 1000,
-               CourseDoc::Int(entry.value(QLatin1String("time"))) / 1000),
+               CourseDoc::Int(entry.value(QLatin1String("time"))) / 1000, parent),
       audio(entry.value(QLatin1String("type")).toString() == QLatin1String("aud")),
       picture(entry.value(QLatin1String("img")).toString()),
       folder(folder)

@@ -24,7 +24,7 @@ public:
         QString file;
     };
 
-    WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder);
+    WMedia(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder, QWidget *parent = nullptr);
 
     // The variant in use: 1 (low complexity) when the setting asks for it and the item has one, else 0.
     int Variant() const;

@@ -1,6 +1,7 @@
 #include "course/wsegment.h"
 
 #include "base/brand.h"
+#include "course/lazyrows.h"
 #include "course/ldesc.h"
 #include "course/wcontent.h"
 #include "course/wseghead.h"
@@ -54,9 +55,14 @@ QLabel *WSegment::DescLabel()
     return descLabel;
 }
 
-void WSegment::AddItem(WContent *item)
+void WSegment::AddItem(WContent *item, LazyRows *lazyRows)
 {
     items.append(item);
+    if (lazyRows) {
+        rows = lazyRows;
+        rows->AddShelved(contentLayout, item);
+        return;
+    }
     contentLayout->addWidget(item);
     if (rowsBuilt)
         item->BuildRow();
@@ -67,7 +73,8 @@ void WSegment::SetOpen(bool value)
     if (value && !rowsBuilt) {
         BuildDesc();
         for (WContent *item : items)
-            item->BuildRow();
+            if (!rows || rows->Made(item))
+                item->BuildRow();
         rowsBuilt = true;
     }
     open = value;

@@ -1,11 +1,13 @@
 #pragma once
 // A segment of the course content pane: a head that opens and closes it like an accordion, an optional
-// description and the segment's item rows. Starts closed; the rows' widgets and the description label
-// are made when it first opens. GUI thread only.
+// description and the segment's item rows. Starts closed; the description label is made when it first
+// opens, the rows' widgets as they come near the view (or all at its first opening, for rows added
+// without the pane's LazyRows). GUI thread only.
 #include "widgets/wsearch.h"
 
 #include <QList>
 
+class LazyRows;
 class QLabel;
 class QVBoxLayout;
 class WContent;
@@ -16,8 +18,9 @@ class WSegment : public WSearch {
 public:
     WSegment(const QString &name, const QString &description, QWidget *parent = nullptr);
 
-    // Appends an item row to the segment's content.
-    void AddItem(WContent *item);
+    // Appends an item row to the segment's content. With rows, the row is made when it comes near the
+    // view of the open segment; without, every row is made when the segment first opens.
+    void AddItem(WContent *item, LazyRows *rows = nullptr);
     const QList<WContent *> &Items() const { return items; }
 
     QString Name() const { return name; }
@@ -53,7 +56,8 @@ private:
     QVBoxLayout *contentLayout;
     QLabel *descLabel = nullptr;
     bool descBuilt = false;  // the description label is made (or the description is blank)
-    bool rowsBuilt = false;  // the rows' widgets are made
+    bool rowsBuilt = false;  // the rows' widgets are made (rows not made as they come into view)
+    LazyRows *rows = nullptr;
     int doneCount = 0;
     QList<WContent *> items;
 

@@ -14,9 +14,9 @@ int MinutesToSeconds(int minutes)
 
 }  // namespace
 
-WText::WText(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder)
+WText::WText(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder, QWidget *parent)
     : WContent(pane, entry, number, ItemKind::Text, MinutesToSeconds(CourseDoc::Int(entry.value(QLatin1String("time")))),
-               MinutesToSeconds(CourseDoc::Int(entry.value(QLatin1String("time"))))),
+               MinutesToSeconds(CourseDoc::Int(entry.value(QLatin1String("time")))), parent),
       page(entry.value(QLatin1String("text")).toString())
 {
     // Pages name their pictures "/img/<name>"; they live in <course folder>/data.

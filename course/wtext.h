@@ -8,7 +8,7 @@
 class WText : public WContent {
     Q_OBJECT
 public:
-    WText(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder);
+    WText(SCourse *pane, const QJsonObject &entry, int number, const QDir &folder, QWidget *parent = nullptr);
 
     QString page;  // `text` with "/img" pointing at <course folder>/data
 };

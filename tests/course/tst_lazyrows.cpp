@@ -1,0 +1,327 @@
+// Rows made as they come near the view, in the content pane and the course list: a row scrolled into
+// view is made and shows its number, lock and progress; search, the resume mark with its keyboard
+// focus and gating work on rows that were never made; a long list makes only a few rows at first.
+#include "app/win.h"
+#include "course/coursedoc.h"
+#include "course/lazyrows.h"
+#include "course/scourse.h"
+#include "course/scourses.h"
+#include "course/wcourse.h"
+#include "course/wexam.h"
+#include "course/wprogress.h"
+#include "course/wseghead.h"
+#include "course/wsegment.h"
+#include "store/progress.h"
+#include "store/settings.h"
+#include "tests/common/tempstore.h"
+
+#include <QLabel>
+#include <QLayout>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSignalSpy>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+#include <QtTest>
+
+Q_DECLARE_METATYPE(WContent *)
+
+namespace {
+
+const int kRows = 400;
+
+QString Id(int n)
+{
+    return QStringLiteral("%1").arg(n, 24, 16, QLatin1Char('0'));
+}
+
+// A prerequisite exam first, then kRows lectures and pages it gates, numbered 2 to kRows + 1; then a
+// segment of 100 lectures.
+QJsonArray Document()
+{
+    QJsonArray data;
+    data.append(QJsonObject{{"_id", Id(1)}, {"type", "exm"}, {"name", "Gate"}, {"stat", 1},
+                            {"exam", QJsonObject{{"preq", 1}, {"mark", 100}}}});
+    for (int n = 2; n <= kRows + 1; ++n)
+        data.append(QJsonObject{{"_id", Id(n)},
+                                {"type", n % 5 == 0 ? "txt" : "vid"},
+                                {"name", QStringLiteral("Lesson %1").arg(n)},
+                                {"desc", QStringLiteral("<p>about topic %1</p>").arg(n)},
+                                {"stat", 1},
+                                {"cdn", QJsonArray{1}},
+                                {"size", QJsonArray{1000, 0}},
+                                {"time", n % 5 == 0 ? 61 : 61000}});
+    data.append(QJsonObject{{"_id", Id(1000)}, {"type", "seg"}, {"name", "Appendix"}, {"stat", 1}});
+    for (int n = 1001; n <= 1100; ++n)
+        data.append(QJsonObject{{"_id", Id(n)}, {"type", "vid"}, {"name", QStringLiteral("Extra %1").arg(n)},
+                                {"stat", 1}, {"cdn", QJsonArray{1}}});
+    return data;
+}
+
+// True when the row lies inside the visible part of the pane's list.
+bool InView(SCourse *pane, QWidget *row)
+{
+    QWidget *viewport = pane->ScrollArea()->viewport();
+    const QRect rect(row->mapTo(viewport, QPoint(0, 0)), row->size());
+    return row->isVisible() && viewport->rect().intersects(rect);
+}
+
+}  // namespace
+
+class TestLazyRows : public QObject {
+    Q_OBJECT
+private slots:
+    void initTestCase();
+    void cleanup();
+
+    void fewRowsMadeAtFirst();
+    void rowScrolledIntoViewShowsItsRecord();
+    void searchFindsRowNeverMade();
+    void closingSearchMakesNoHiddenRow();
+    void resumeMarkOnRowNeverMade();
+    void passedGateFreesRowNeverMade();
+    void openSegmentMakesRowsInView();
+    void courseListBuildsTilesInView();
+
+private:
+    SCourse *Shown();
+    WContent *Item(int number) const { return pane->Items().at(number - 1); }
+
+    TempStore store;
+    QTemporaryDir folder;
+    SCourse *pane = nullptr;
+};
+
+void TestLazyRows::initTestCase()
+{
+    qRegisterMetaType<WContent *>();
+    QVERIFY(store.Open());
+    gSettings->ltr = true;
+    iconMap.insert("lock", QPixmap(12, 12));
+}
+
+void TestLazyRows::cleanup()
+{
+    delete pane;
+    pane = nullptr;
+}
+
+SCourse *TestLazyRows::Shown()
+{
+    pane = new SCourse(nullptr);
+    pane->resize(350, 500);
+    pane->Load(QDir(folder.path()), QJsonObject{{"name", "Long"}}, Document(), QJsonObject{{"confs", 0}});
+    pane->show();
+    if (!QTest::qWaitForWindowExposed(pane))
+        return nullptr;
+    return pane;
+}
+
+void TestLazyRows::fewRowsMadeAtFirst()
+{
+    QVERIFY(Shown());
+    QTRY_VERIFY(pane->Rows()->Made(Item(1)));
+    QVERIFY(InView(pane, Item(1)));
+    QVERIFY(!pane->Rows()->Made(Item(kRows + 1)));
+    // A screen and a half of rows, not hundreds; every made row was near the view.
+    QVERIFY2(pane->Rows()->MadeCount() < 60, qPrintable(QString::number(pane->Rows()->MadeCount())));
+    // The list is as long as all rows together: the scroll range reaches every row.
+    const int rowHeight = Item(2)->height();
+    QVERIFY(rowHeight > 0);
+    QVERIFY(pane->Body()->height() >= kRows * rowHeight);
+    QCOMPARE(pane->Rows()->Estimate(), rowHeight);
+}
+
+void TestLazyRows::rowScrolledIntoViewShowsItsRecord()
+{
+    // Progress stored for a lecture far down, and a share set on a page's record before its row exists.
+    QVERIFY(Progress::SaveWatched(QByteArray::fromHex(Id(351).toLatin1()), Progress::Watched(), 400));
+    QVERIFY(Shown());
+    WContent *lecture = Item(351);
+    WContent *page = Item(345);  // 345 % 5 == 0: a page
+    QCOMPARE(page->kind, int(WContent::Text));
+    page->SetWatched(Progress::kWhole);
+    QVERIFY(!pane->Rows()->Made(lecture));
+    QVERIFY(!pane->Rows()->Made(page));
+    QCOMPARE(lecture->Watched(), 400);
+
+    // Scrolled down as a user would: the rows are made as they come near the view, not before.
+    QScrollBar *bar = pane->ScrollArea()->verticalScrollBar();
+    QWidget *viewport = pane->ScrollArea()->viewport();
+    while (!pane->Rows()->Made(page) && bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 40);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(pane->Rows()->Made(page));
+    QVERIFY(page->mapTo(viewport, QPoint(0, 0)).y() < viewport->height() * 2);
+    pane->ScrollArea()->ensureWidgetVisible(page);
+    QTRY_VERIFY(InView(pane, page));
+    QCOMPARE(page->NameLabel()->text(), QStringLiteral("\u200E345. Lesson 345"));
+    QVERIFY(page->NameLabel()->isVisible());
+    QCOMPARE(page->TimeLabel()->text(), QStringLiteral("1:01:00"));  // pages: minutes
+    QVERIFY(page->Mark()->Share() == Progress::kWhole);
+    QVERIFY(page->LockLabel() && page->LockLabel()->isVisible());  // the gate is not passed
+    // Rows keep document order and do not overlap, made ones next to each other.
+    WContent *next = Item(346);
+    QTRY_VERIFY(pane->Rows()->Made(next));
+    QVERIFY(next->geometry().top() >= page->geometry().bottom());
+
+    while (!pane->Rows()->Made(lecture) && bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 40);
+        QCoreApplication::processEvents();
+    }
+    QVERIFY(pane->Rows()->Made(lecture));
+    QCOMPARE(lecture->NameLabel()->text(), QStringLiteral("\u200E351. Lesson 351"));
+    QCOMPARE(lecture->Mark()->Share(), 400);
+    QCOMPARE(lecture->TimeLabel()->text(), QStringLiteral("1:01"));
+}
+
+void TestLazyRows::searchFindsRowNeverMade()
+{
+    QVERIFY(Shown());
+    WContent *far = Item(377);
+    QVERIFY(!pane->Rows()->Made(far));
+    pane->Search("lesson 377");
+    // The one match is now at the top of the list: it is made and seen.
+    QTRY_VERIFY(pane->Rows()->Made(far));
+    QTRY_VERIFY(InView(pane, far));
+    QCOMPARE(far->NameLabel()->text(), QStringLiteral("\u200E377. Lesson 377"));
+    // The description is searched too, on records of rows never made.
+    pane->Search("topic 299");
+    QVERIFY(Item(299)->isHidden() == false);
+    QTRY_VERIFY(pane->Rows()->Made(Item(299)) && InView(pane, Item(299)));
+    QVERIFY(!pane->Rows()->Made(Item(300)));
+}
+
+void TestLazyRows::closingSearchMakesNoHiddenRow()
+{
+    QVERIFY(Shown());
+    const int madeBefore = pane->Rows()->MadeCount();
+    pane->Search("zzz");
+    pane->Search(QString());
+    QCoreApplication::processEvents();
+    for (WContent *item : pane->Items())
+        QVERIFY(!item->isHidden());
+    // Showing every row again made no more of them than the view needs.
+    QVERIFY2(pane->Rows()->MadeCount() <= madeBefore + 5, qPrintable(QString::number(pane->Rows()->MadeCount())));
+    QVERIFY(!pane->Rows()->Made(Item(kRows)));
+}
+
+void TestLazyRows::resumeMarkOnRowNeverMade()
+{
+    QVERIFY(Shown());
+    pane->activateWindow();
+    WContent *far = Item(300);
+    QVERIFY(!pane->Rows()->Made(far));
+    pane->MarkResume(far->id);
+    QVERIFY(pane->Rows()->Made(far));
+    QVERIFY(far->Current());
+    QTRY_VERIFY(InView(pane, far));
+    QTRY_COMPARE(pane->window()->focusWidget(), far);
+    // Enter on the marked row resumes it.
+    QSignalSpy open(pane, &SCourse::OpenRequested);
+    QTest::keyClick(far, Qt::Key_Return);
+    QCOMPARE(open.count(), 1);
+    QCOMPARE(open.at(0).at(0).value<WContent *>(), far);
+}
+
+void TestLazyRows::passedGateFreesRowNeverMade()
+{
+    QVERIFY(Shown());
+    auto *gate = qobject_cast<WExam *>(Item(1));
+    QVERIFY(gate && gate->prerequisite);
+    WContent *made = Item(3);
+    WContent *far = Item(390);
+    QTRY_VERIFY(pane->Rows()->Made(made));
+    QVERIFY(made->LockLabel()->isVisible());
+    QVERIFY(!pane->Rows()->Made(far));
+    QVERIFY(far->Locked());
+
+    gate->SetPassed(true);
+    QVERIFY(!far->Locked());
+    QVERIFY(made->LockLabel()->isHidden());
+    pane->ScrollArea()->verticalScrollBar()->setValue(pane->ScrollArea()->verticalScrollBar()->maximum());
+    pane->Search("lesson 390");  // brings it to the top wherever the scroll ended
+    QTRY_VERIFY(pane->Rows()->Made(far) && InView(pane, far));
+    QVERIFY(far->LockLabel());
+    QVERIFY(far->LockLabel()->isHidden());
+    QVERIFY(far->NameLabel()->isVisible());
+}
+
+void TestLazyRows::openSegmentMakesRowsInView()
+{
+    QVERIFY(Shown());
+    WSegment *appendix = pane->Segments().at(0);
+    QCOMPARE(appendix->Items().size(), 100);
+    QScrollBar *bar = pane->ScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(InView(pane, appendix->Head()));
+    for (WContent *item : appendix->Items())
+        QVERIFY(!pane->Rows()->Made(item));  // closed: nothing of it is made
+    appendix->SetOpen(true);
+    WContent *first = appendix->Items().first();
+    QTRY_VERIFY(pane->Rows()->Made(first) && InView(pane, first));
+    QCOMPARE(first->NameLabel()->text(), QStringLiteral("\u200E%1. Extra 1001").arg(kRows + 2));
+    QVERIFY(!pane->Rows()->Made(appendix->Items().last()));
+    QVERIFY(first->geometry().top() >= appendix->Head()->geometry().bottom() - appendix->Content()->y());
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(pane->Rows()->Made(appendix->Items().last()) && InView(pane, appendix->Items().last()));
+}
+
+void TestLazyRows::courseListBuildsTilesInView()
+{
+    QSqlQuery q;
+    for (int n = 1; n <= 300; ++n) {
+        const QByteArray lid = QByteArray::fromHex(Id(n).toLatin1());
+        q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue("{}");
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO courses (lid, cid, info, path, last) VALUES (?, ?, ?, ?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue(QByteArray::fromHex(Id(5000 + n).toLatin1()));
+        q.addBindValue(QStringLiteral("{\"name\":\"Course %1\",\"desc\":\"<p>about %2</p>\"}").arg(n).arg(n * 7));
+        q.addBindValue("/nonexistent");
+        q.addBindValue(n);
+        QVERIFY(q.exec());
+    }
+    QVERIFY(Progress::SaveCourse(QByteArray::fromHex(Id(2).toLatin1()), QByteArray::fromHex(Id(5002).toLatin1()),
+                                 Progress::Course{2, 4, QByteArray(), QString()}));
+    SCourses list(nullptr);
+    list.resize(350, 500);
+    QVERIFY(list.Reload());
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    const QList<WCourse *> tiles = list.Body()->findChildren<WCourse *>(QString(), Qt::FindDirectChildrenOnly);
+    QCOMPARE(tiles.size(), 300);  // most recent first: Course 300 on top
+    QTRY_VERIFY(tiles.first()->Built());
+    QVERIFY(!tiles.last()->Built());
+    int built = 0;
+    for (WCourse *tile : tiles)
+        built += tile->Built();
+    QVERIFY2(built < 40, qPrintable(QString::number(built)));
+
+    // The list scrolls to its end: the last tile is built with its name and progress.
+    QScrollBar *bar = list.ScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QTRY_VERIFY(tiles.at(298)->Built());
+    QCOMPARE(tiles.at(298)->NameLabel()->text(), QStringLiteral("\u200E") + "Course 2");
+    QVERIFY(tiles.at(298)->ProgressBar());
+    QCOMPARE(tiles.at(298)->DoneLabel()->text(), WCourse::tr("Done %1 Of %2.").arg(2).arg(4));
+    QTRY_VERIFY(tiles.last()->Built() && tiles.last()->isVisible());
+    QVERIFY(tiles.last()->geometry().top() >= tiles.at(298)->geometry().bottom());
+
+    // Search matches tiles never built.
+    WCourse *middle = tiles.at(150);  // Course 150
+    QVERIFY(!middle->Built());
+    list.Search("about 1050");
+    int shown = 0;
+    for (WCourse *tile : tiles)
+        shown += !tile->isHidden();
+    QCOMPARE(shown, 1);
+    QVERIFY(!middle->isHidden());
+    QTRY_VERIFY(middle->Built() && middle->isVisible());
+    QCOMPARE(middle->NameLabel()->text(), QStringLiteral("\u200E") + "Course 150");
+}
+
+QTEST_MAIN(TestLazyRows)
+#include "tst_lazyrows.moc"
