@@ -41,8 +41,8 @@ bool SCourses::Reload()
     SetBody(list);
 
     failed = false;
-    QVector<Store::Courses::Listed> rows;
-    const QSqlError error = Store::Courses::List(&rows);
+    QVector<Store::Courses::Listed> listed;
+    const QSqlError error = Store::Courses::List(&listed);
     if (error.type() != QSqlError::NoError) {
         failed = true;
         emit StoreFailed(error);
@@ -51,7 +51,7 @@ bool SCourses::Reload()
     const QHash<QByteArray, Progress::Course> summaries = Progress::Courses();
     sharesRead = false;
     int tiles = 0;
-    for (const Store::Courses::Listed &row : qAsConst(rows)) {
+    for (const Store::Courses::Listed &row : qAsConst(listed)) {
         auto *tile = new WCourse(row.lid, row.cid, row.path, CourseDoc::ParseObject(row.info), list);
         Wire(tile);
         const auto summary = summaries.constFind(row.lid + row.cid);
