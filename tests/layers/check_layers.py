@@ -36,7 +36,8 @@ SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 SKIPPED_DIRS = {".git", "resources", "deploy", "docs", "scripts"}
 
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
-SQL_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QSqlQuery|QtSql/QSqlQuery|QtSql/qsqlquery\.h|qsqlquery\.h)>')
+# The class's header, or the whole module that brings it.
+SQL_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QSqlQuery|QtSql/QSqlQuery|QtSql/qsqlquery\.h|qsqlquery\.h|QtSql|QtSql/QtSql)>')
 SQL_TYPE = re.compile(r"\bQSqlQuery\b")
 
 
