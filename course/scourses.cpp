@@ -24,7 +24,7 @@ SCourses::SCourses(Win *win, QWidget *parent) : WSPane(tr("Courses List"), paren
     connect(downloadsButton, &QPushButton::clicked, this, &SCourses::DownloadsRequested);
     connect(settingsButton, &QPushButton::clicked, this, &SCourses::SettingsRequested);
     connect(addButton, &QPushButton::clicked, this, &SCourses::AddCourseRequested);
-    // A library of thousands of courses: tiles build their labels when they come near the view.
+    // A library of thousands of courses: tiles are made as they come near the view.
     rows = new LazyRows(ScrollArea(), 60);
     rows->build = [](QWidget *tile) { static_cast<WCourse *>(tile)->Build(); };
 }
@@ -37,6 +37,7 @@ bool SCourses::Reload()
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(15);
     rows->Reset(list);
+    tiles.clear();
     SetBody(list);
 
     QSqlQuery q;
@@ -52,25 +53,26 @@ bool SCourses::Reload()
     }
     const QHash<QByteArray, Progress::Course> summaries = Progress::Courses();
     sharesRead = false;
-    int tiles = 0;
     while (q.next()) {
         const QByteArray lid = q.value(0).toByteArray();
         const QByteArray cid = q.value(1).toByteArray();
+        // Made on the shelf; the list takes it in when it comes near the view.
         auto *tile = new WCourse(win, lid, cid, q.value(2).toString(), CourseDoc::ParseObject(q.value(3).toByteArray()),
-                                 list);
+                                 rows->Shelf());
         const auto summary = summaries.constFind(lid + cid);
         if (summary != summaries.constEnd())
             tile->SetProgress(*summary);
         else if (q.value(4).toLongLong() > 0)
             tile->SetProgress(Summarize(lid, cid));
-        rows->AddInPlace(layout, tile);
-        ++tiles;
+        rows->AddShelved(layout, tile);
+        tiles.append(tile);
     }
-    if (tiles == 0)
+    if (tiles.isEmpty())
         return false;
     layout->addStretch();
     show();
     setEnabled(true);
+    rows->Fill();  // the tiles in view are there as soon as the list shows
     return true;
 }
 
@@ -109,6 +111,7 @@ Progress::Course SCourses::Summarize(const QByteArray &lid, const QByteArray &ci
 
 void SCourses::Search(const QString &query)
 {
-    for (WCourse *tile : Body()->findChildren<WCourse *>(QString(), Qt::FindDirectChildrenOnly))
-        tile->Search(query);
+    // On the records: a tile not made yet only records whether it is shown.
+    for (WCourse *tile : qAsConst(tiles))
+        rows->SetShown(tile, tile->Matches(query));
 }
