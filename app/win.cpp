@@ -105,7 +105,9 @@ Win::Win(QWidget *parent) : QFrame(parent)
 
     ViewingLog::Recover();  // what a run that died while an item played left behind
     uploads->ResendStored();
-    CheckVersion();
+    // From the event loop: the first request reads the certificate authorities (tens of ms), which
+    // the window's first picture need not wait for.
+    QTimer::singleShot(0, this, &Win::CheckVersion);
 
     new Mpris(this);  // the desktop's media keys and sound applet reach the player through it
     coarseTimer = startTimer(1000, Qt::CoarseTimer);

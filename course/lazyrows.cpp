@@ -11,8 +11,8 @@
 // A row's place in its list's layout: the estimated height until the row is made, then the row itself.
 class LazyRows::Slot : public QLayoutItem {
 public:
-    Slot(LazyRows *owner, QWidget *container, QWidget *row, bool shelved)
-        : owner(owner), container(container), row(row), shelved(shelved), item(row)
+    Slot(LazyRows *owner, QWidget *container, QWidget *row)
+        : owner(owner), container(container), row(row), item(row)
     {
     }
     ~Slot() override
@@ -39,13 +39,11 @@ public:
         at = rect;
         if (made)
             item.setGeometry(rect);
-        else if (!shelved)
-            row->setGeometry(rect);
     }
     QRect geometry() const override { return made ? item.geometry() : at; }
     bool hasHeightForWidth() const override { return made && item.hasHeightForWidth(); }
     int heightForWidth(int width) const override { return made ? item.heightForWidth(width) : -1; }
-    // Also for a shelved row: a box layout gives no room to a hidden item only when it has a widget.
+    // Also for a row not made: a box layout gives no room to a hidden item only when it has a widget.
     QWidget *widget() override { return row; }
     void invalidate() override { item.invalidate(); }
 
@@ -54,7 +52,6 @@ public:
     QPointer<LazyRows> owner;
     QWidget *container;
     QWidget *row;
-    bool shelved;
     bool made = false;
     QWidgetItem item;
     QRect at;
@@ -116,22 +113,6 @@ void LazyRows::Watch(QWidget *container)
         container->installEventFilter(this);
 }
 
-void LazyRows::Add(QBoxLayout *layout, QWidget *row, bool shelved)
-{
-    QWidget *container = layout->parentWidget();
-    Watch(container);
-    if (shelved) {
-        if (row->parentWidget() != Shelf())
-            row->setParent(Shelf());  // not hidden explicitly: it counts as shown until a search hides it
-        // Every new widget asks to be styled on the next turn of the event loop; a shelved row is
-        // styled when it is made and shown.
-        QCoreApplication::removePostedEvents(row, QEvent::PolishRequest);
-    }
-    auto *slot = new Slot(this, container, row, shelved);
-    slotOf.insert(row, slot);
-    layout->addItem(slot);
-}
-
 void LazyRows::Reserve(int rows)
 {
     slotOf.reserve(slotOf.size() + rows);
@@ -139,12 +120,16 @@ void LazyRows::Reserve(int rows)
 
 void LazyRows::AddShelved(QBoxLayout *layout, QWidget *row)
 {
-    Add(layout, row, true);
-}
-
-void LazyRows::AddInPlace(QBoxLayout *layout, QWidget *row)
-{
-    Add(layout, row, false);
+    QWidget *container = layout->parentWidget();
+    Watch(container);
+    if (row->parentWidget() != Shelf())
+        row->setParent(Shelf());  // not hidden explicitly: it counts as shown until a search hides it
+    // Every new widget asks to be styled on the next turn of the event loop; a shelved row is styled
+    // when it is made and shown.
+    QCoreApplication::removePostedEvents(row, QEvent::PolishRequest);
+    auto *slot = new Slot(this, container, row);
+    slotOf.insert(row, slot);
+    layout->addItem(slot);
 }
 
 bool LazyRows::Made(const QWidget *row) const
@@ -166,7 +151,7 @@ bool LazyRows::Make(QWidget *row)
 void LazyRows::SetShown(QWidget *row, bool shown)
 {
     Slot *slot = slotOf.value(row);
-    if (!slot || slot->made || !slot->shelved) {
+    if (!slot || slot->made) {
         row->setVisible(shown);
         return;
     }
@@ -184,23 +169,12 @@ void LazyRows::MakeSlot(Slot *slot)
 {
     QWidget *row = slot->row;
     const bool hidden = row->isHidden();
-    if (slot->shelved) {
-        if (build)
-            build(row);
-        row->setParent(slot->container);  // leaves it hidden
-        slot->made = true;
-        if (!hidden)
-            row->show();
-    } else {
-        // Children added to a shown widget would only show on the next turn of the event loop.
-        if (!hidden)
-            row->hide();
-        if (build)
-            build(row);
-        slot->made = true;
-        if (!hidden)
-            row->show();
-    }
+    if (build)
+        build(row);
+    row->setParent(slot->container);  // leaves it hidden
+    slot->made = true;
+    if (!hidden)
+        row->show();
     ++madeCount;
     slot->invalidate();
     if (QLayout *layout = slot->container->layout())

@@ -2,12 +2,9 @@
 // Rows of a long pane list made as they come near the view. A course or a library holds thousands of
 // rows; building, styling and laying out the widgets of all of them at once took seconds. Each row
 // takes its place in the list's layout at once (so order, search and the scroll range work on all of
-// them), with an estimated height until it is made. GUI thread only.
-//
-// Two kinds of rows:
-// - shelved: the record waits on a hidden shelf outside the pane's widget tree, where the style sheet
-//   never polishes it, and moves into the list when it is made;
-// - in place: a child of the list from the start that builds only its insides when made.
+// them), with an estimated height until it is made. Until then the record waits on a hidden shelf
+// outside the pane's widget tree, where the style sheet never polishes it; it moves into the list when
+// it is made. GUI thread only.
 #include <QHash>
 #include <QList>
 #include <QObject>
@@ -31,12 +28,12 @@ public:
 
     // Starts over for a new body: the shelf of the old one is deleted later, as the old body is.
     void Reset(QWidget *body);
+    // Appends a record (made on the shelf or moved there) to the layout as a row not made yet.
     void AddShelved(QBoxLayout *layout, QWidget *row);
     // Where shelved rows wait; a row may be made with it as its parent. Lives until the next Reset.
     QWidget *Shelf();
     // Room for this many more rows.
     void Reserve(int rows);
-    void AddInPlace(QBoxLayout *layout, QWidget *row);
 
     // Makes the row now (it is to be shown, focused or scrolled to); false for a row not listed here.
     bool Make(QWidget *row);
@@ -58,7 +55,6 @@ private:
     class Slot;
     friend class Slot;
 
-    void Add(QBoxLayout *layout, QWidget *row, bool shelved);
     void Watch(QWidget *container);
     void Schedule();
     void MakeSlot(Slot *slot);

@@ -94,6 +94,7 @@ void SCourse::Load(const QDir &courseFolder, const QJsonObject &info, const QJso
     layout->addStretch();
     SetBody(newBody);
     show();
+    rows->Fill();  // the rows in view are there as soon as the pane shows
 }
 
 void SCourse::Search(const QString &query)

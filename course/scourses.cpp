@@ -25,7 +25,7 @@ SCourses::SCourses(QWidget *parent) : WSPane(tr("Courses List"), parent)
     connect(downloadsButton, &QPushButton::clicked, this, &SCourses::DownloadsRequested);
     connect(settingsButton, &QPushButton::clicked, this, &SCourses::SettingsRequested);
     connect(addButton, &QPushButton::clicked, this, &SCourses::AddCourseRequested);
-    // A library of thousands of courses: tiles build their labels when they come near the view.
+    // A library of thousands of courses: tiles are made as they come near the view.
     rows = new LazyRows(ScrollArea(), 60);
     rows->build = [](QWidget *tile) { static_cast<WCourse *>(tile)->Build(); };
 }
@@ -38,6 +38,7 @@ bool SCourses::Reload()
     layout->setContentsMargins(15, 15, 15, 15);
     layout->setSpacing(15);
     rows->Reset(list);
+    tiles.clear();
     SetBody(list);
 
     failed = false;
@@ -50,23 +51,24 @@ bool SCourses::Reload()
     }
     const QHash<QByteArray, Progress::Course> summaries = Progress::Courses();
     sharesRead = false;
-    int tiles = 0;
     for (const Store::Courses::Listed &row : qAsConst(listed)) {
-        auto *tile = new WCourse(row.lid, row.cid, row.path, CourseDoc::ParseObject(row.info), list);
+        // Made on the shelf; the list takes it in when it comes near the view.
+        auto *tile = new WCourse(row.lid, row.cid, row.path, CourseDoc::ParseObject(row.info), rows->Shelf());
         Wire(tile);
         const auto summary = summaries.constFind(row.lid + row.cid);
         if (summary != summaries.constEnd())
             tile->SetProgress(*summary);
         else if (row.hasDocument)
             tile->SetProgress(Summarize(row.lid, row.cid));
-        rows->AddInPlace(layout, tile);
-        ++tiles;
+        rows->AddShelved(layout, tile);
+        tiles.append(tile);
     }
-    if (tiles == 0)
+    if (tiles.isEmpty())
         return false;
     layout->addStretch();
     show();
     setEnabled(true);
+    rows->Fill();  // the tiles in view are there as soon as the list shows
     return true;
 }
 
@@ -119,6 +121,7 @@ Progress::Course SCourses::Summarize(const QByteArray &lid, const QByteArray &ci
 
 void SCourses::Search(const QString &query)
 {
-    for (WCourse *tile : Body()->findChildren<WCourse *>(QString(), Qt::FindDirectChildrenOnly))
-        tile->Search(query);
+    // On the records: a tile not made yet only records whether it is shown.
+    for (WCourse *tile : qAsConst(tiles))
+        rows->SetShown(tile, tile->Matches(query));
 }

@@ -20,6 +20,8 @@ public:
     // Rebuilds the tiles; true (and shown) when there is at least one course.
     bool Reload();
     void Search(const QString &query) override;
+    // Every tile of the last Reload, most recent first; a tile joins the list's body when it is made.
+    const QList<WCourse *> &Tiles() const { return tiles; }
     // The last Reload failed on the store (and reported it).
     bool Failed() const { return failed; }
 
@@ -48,6 +50,7 @@ private:
     void Wire(WCourse *tile);
 
     LazyRows *rows;  // makes the tiles as they come near the view
+    QList<WCourse *> tiles;
     QHash<QByteArray, int> shares;  // read when the first course of a reload needs counting
     bool sharesRead = false;
     BButton *downloadsButton;

@@ -291,10 +291,12 @@ void TestLazyRows::courseListBuildsTilesInView()
     list.resize(350, 500);
     QVERIFY(list.Reload());
     QVERIFY(QTest::qWaitForWindowExposed(&list));
-    const QList<WCourse *> tiles = list.Body()->findChildren<WCourse *>(QString(), Qt::FindDirectChildrenOnly);
+    const QList<WCourse *> tiles = list.Tiles();
     QCOMPARE(tiles.size(), 300);  // most recent first: Course 300 on top
     QTRY_VERIFY(tiles.first()->Built());
+    QCOMPARE(tiles.first()->parentWidget(), list.Body());
     QVERIFY(!tiles.last()->Built());
+    QVERIFY(tiles.last()->parentWidget() != list.Body());  // never made: not in the list's widgets
     int built = 0;
     for (WCourse *tile : tiles)
         built += tile->Built();
