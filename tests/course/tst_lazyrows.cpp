@@ -1,7 +1,7 @@
 // Rows made as they come near the view, in the content pane and the course list: a row scrolled into
 // view is made and shows its number, lock and progress; search, the resume mark with its keyboard
 // focus and gating work on rows that were never made; a long list makes only a few rows at first.
-#include "app/win.h"
+#include "widgets/icons.h"
 #include "course/coursedoc.h"
 #include "course/lazyrows.h"
 #include "course/scourse.h"
@@ -139,7 +139,7 @@ void TestLazyRows::rowScrolledIntoViewShowsItsRecord()
     QVERIFY(Shown());
     WContent *lecture = Item(351);
     WContent *page = Item(345);  // 345 % 5 == 0: a page
-    QCOMPARE(page->kind, int(WContent::Text));
+    QCOMPARE(page->kind, ItemKind::Text);
     page->SetWatched(Progress::kWhole);
     QVERIFY(!pane->Rows()->Made(lecture));
     QVERIFY(!pane->Rows()->Made(page));
