@@ -3,6 +3,7 @@
 #include "player/localfetcher.h"
 #include "player/nolt.h"
 #include "player/player.h"
+#include "player/warmup.h"
 #include "store/settings.h"
 
 #include <QDir>
@@ -181,15 +182,34 @@ int Decoder::Open(const MediaRef &media)
     return serial;
 }
 
+void Decoder::WarmUp()
+{
+    auto settings = std::make_unique<ItemSettings>(ItemSettings::Current());
+    {
+        std::lock_guard<std::mutex> locked(jobsLock);
+        warmJob = std::move(settings);
+    }
+    emit JobQueued();
+}
+
 void Decoder::TakeJob()
 {
     OpenJob job;
+    std::unique_ptr<ItemSettings> warm;
     {
         std::lock_guard<std::mutex> locked(jobsLock);
-        if (jobs.empty())
+        warm = std::move(warmJob);
+        if (!jobs.empty()) {
+            warm.reset();  // the open warms up by itself
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        } else if (!warm) {
             return;
-        job = std::move(jobs.front());
-        jobs.pop_front();
+        }
+    }
+    if (warm) {
+        WarmPlayback(warm->device, warm->graphs);
+        return;
     }
     PlayItem(job.media, job.resume, job.serial, job.settings);
     --pendingOpens;
@@ -472,15 +492,15 @@ void Decoder::ConvertClip(int rate)
     }
 }
 
-// The course's first overlay image, else a fully transparent one, as an RGBA frame.
+// The course's first overlay image as an RGBA frame; none when there is no image or nothing of it shows.
 av::Frame Decoder::OverlayImage() const
 {
     const QVector<QImage> &overlays = item.overlays;
-    QImage image = overlays.isEmpty() || overlays.first().isNull() ? QImage(2, 2, QImage::Format_RGBA8888)
-                                                                   : overlays.first();
     if (overlays.isEmpty() || overlays.first().isNull())
-        image.fill(Qt::transparent);
-    image = image.convertToFormat(QImage::Format_RGBA8888);
+        return nullptr;
+    const QImage image = overlays.first().convertToFormat(QImage::Format_RGBA8888);
+    if (FilterGraphs::Invisible(image))
+        return nullptr;
     av::Frame frame = av::NewFrame();
     frame->format = AV_PIX_FMT_RGBA;
     frame->width = image.width();
@@ -675,10 +695,13 @@ void Decoder::VideoPacket()
     }
     lastVideoIn = in;
     videoFrame->pts = in;
-    overlayFrame->pts = in;
-    int r = av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlayFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (r < 0)
-        throw EX{712, r, {}};
+    int r = 0;
+    if (overlayFrame) {
+        overlayFrame->pts = in;
+        r = av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlayFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+        if (r < 0)
+            throw EX{712, r, {}};
+    }
     r = av_buffersrc_add_frame_flags(graphs.VideoIn(), videoFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0)
         throw EX{713, r, {}};

@@ -3,6 +3,8 @@
 #include "player/playerror.h"
 #include "store/settings.h"
 
+#include <QImage>
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -87,6 +89,22 @@ QString FilterGraphs::Number(double value)
     return QString::number(value, 'g', 6);
 }
 
+bool FilterGraphs::Invisible(const QImage &image)
+{
+    if (image.isNull())
+        return true;
+    if (!image.hasAlphaChannel())
+        return false;
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar *row = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (row[4 * x + 3] != 0)
+                return false;
+    }
+    return true;
+}
+
 QString FilterGraphs::BufferArgs(int width, int height, int format, AVRational sar, AVRational timeBase)
 {
     return QStringLiteral("width=%1:height=%2:pix_fmt=%3:sar=%4/%5:time_base=%6/%7")
@@ -134,13 +152,20 @@ void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, 
     g->nb_threads = settings.gpu ? 1 : kSliceThreads;
     vin = Add(g, "buffer", "vin",
               BufferArgs(codec->width, codec->height, codec->pix_fmt, codec->sample_aspect_ratio, timeBase), 615, 616);
-    const AVRational overlaySar = overlay->sample_aspect_ratio.num ? overlay->sample_aspect_ratio : AVRational{1, 1};
-    voin = Add(g, "buffer", "voin",
-               BufferArgs(overlay->width, overlay->height, overlay->format, overlaySar, timeBase), 617, 618);
-    // The overlay filter has no allocation code of its own: its initialisation code covers both.
-    AVFilterContext *over = Add(g, "overlay", "vover", QStringLiteral("x=0:y=0:eval=init"), 620, 620, 1);
-    Link(vin, 0, over, 0, 621);
-    Link(voin, 0, over, 1, 622);
+    // Without an image to show, the pictures go straight on: compositing needs a writable picture, which costs
+    // a copy of every decoded frame, and its frame sync holds pictures back.
+    AVFilterContext *over = vin;
+    voin = nullptr;
+    if (overlay) {
+        const AVRational overlaySar =
+            overlay->sample_aspect_ratio.num ? overlay->sample_aspect_ratio : AVRational{1, 1};
+        voin = Add(g, "buffer", "voin",
+                   BufferArgs(overlay->width, overlay->height, overlay->format, overlaySar, timeBase), 617, 618);
+        // The overlay filter has no allocation code of its own: its initialisation code covers both.
+        over = Add(g, "overlay", "vover", QStringLiteral("x=0:y=0:eval=init"), 620, 620, 1);
+        Link(vin, 0, over, 0, 621);
+        Link(voin, 0, over, 1, 622);
+    }
     vout = Add(g, "buffersink", "vout", QString(), 623, 624);
     if (settings.gpu) {
         // The GPU surface takes 8-bit YUV 4:2:0 only; anything else is converted here rather than shown wrong.

@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+class QImage;
+
 // What shapes the graphs, read from the settings when an item's graphs are built.
 struct GraphSettings {
     bool gpu = false;      // the GPU surface scales and converts
@@ -27,7 +29,11 @@ public:
                                      const GraphSettings &settings, QString *sampleFormat);
     static const char *ScaleAlgorithm(int quality);
     static QString Number(double value);  // up to six significant digits
+    // Whether nothing of an overlay image would show: no pixels, or every pixel fully transparent.
+    static bool Invisible(const QImage &image);
 
+    // overlay: the image composited onto every picture; null for none (no overlay input then, OverlayIn is
+    // null).
     void BuildVideo(const AVCodecContext *codec, AVRational timeBase, const AVFrame *overlay, int surfaceWidth,
                     int surfaceHeight, const GraphSettings &settings);
     void BuildAudio(const AVCodecContext *codec, AVRational timeBase, const QAudioFormat &output,

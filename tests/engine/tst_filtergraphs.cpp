@@ -3,6 +3,7 @@
 #include "player/filtergraphs.h"
 #include "player/playerror.h"
 
+#include <QImage>
 #include <QtTest>
 #include <cmath>
 
@@ -111,13 +112,16 @@ std::vector<av::Frame> RunAudio(FilterGraphs &g, const AVCodecContext *c, float 
     return out;
 }
 
-av::Frame RunVideo(FilterGraphs &g, const AVCodecContext *c, const AVFrame *overlay, int64_t pts)
+av::Frame RunVideo(FilterGraphs &g, const AVCodecContext *c, const AVFrame *overlay, int64_t pts, uint8_t luma = 16)
 {
-    av::Frame over(av_frame_clone(overlay));
-    over->pts = pts;
-    av::Frame picture = Picture(c, 16, pts);
-    if (av_buffersrc_add_frame_flags(g.OverlayIn(), over.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
-        av_buffersrc_add_frame_flags(g.VideoIn(), picture.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+    if (overlay) {
+        av::Frame over(av_frame_clone(overlay));
+        over->pts = pts;
+        if (av_buffersrc_add_frame_flags(g.OverlayIn(), over.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+            return nullptr;
+    }
+    av::Frame picture = Picture(c, luma, pts);
+    if (av_buffersrc_add_frame_flags(g.VideoIn(), picture.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
         return nullptr;
     av::Frame out = av::NewFrame();
     if (av_buffersink_get_frame(g.VideoOut(), out.get()) < 0)
@@ -373,6 +377,63 @@ private slots:
                      qPrintable(QString::number(got, 16)));
         const uint32_t far = *reinterpret_cast<const uint32_t *>(out->data[0] + 40 * out->linesize[0] + 4 * 40);
         QVERIFY(((far >> 16) & 0xff) < 8);  // outside the image the picture is untouched
+    }
+
+    // Without an overlay image the graph has no overlay stage; pictures come out as with a transparent image.
+    void noOverlayImage_data()
+    {
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("CPU surface") << false;
+        QTest::newRow("GPU surface") << true;
+    }
+    void noOverlayImage()
+    {
+        QFETCH(bool, gpu);
+        av::Codec c = VideoCodec(64, 64, AV_PIX_FMT_YUV420P);
+        GraphSettings s;
+        s.gpu = gpu;
+        FilterGraphs bare, transparent;
+        bare.BuildVideo(c.get(), AVRational{1, 1000000}, nullptr, 32, 32, s);
+        QVERIFY(!bare.OverlayIn());
+        QVERIFY(!bare.Inits().contains(QStringLiteral("voin")));
+        av::Frame image = Overlay(16, 0);
+        transparent.BuildVideo(c.get(), AVRational{1, 1000000}, image.get(), 32, 32, s);
+        for (int64_t pts : {0, 40000, 80000}) {
+            const uint8_t luma = uint8_t(60 + pts / 1000);
+            av::Frame a = RunVideo(bare, c.get(), nullptr, pts, luma);
+            av::Frame b = RunVideo(transparent, c.get(), image.get(), pts, luma);
+            QVERIFY(a && b);  // every picture comes out at once, without waiting for an overlay frame
+            QCOMPARE(a->pts, pts);
+            QCOMPARE(a->format, b->format);
+            QCOMPARE(a->width, gpu ? 64 : 32);
+            QCOMPARE(a->height, b->height);
+            const int rowBytes = a->format == AV_PIX_FMT_RGB32 ? 4 * a->width : a->width;
+            for (int y = 0; y < a->height; ++y)
+                QVERIFY(memcmp(a->data[0] + y * a->linesize[0], b->data[0] + y * b->linesize[0], size_t(rowBytes)) ==
+                        0);
+        }
+    }
+
+    void invisibleImage_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<bool>("invisible");
+        QImage clear(8, 8, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QImage onePixel = clear;
+        onePixel.setPixelColor(7, 7, QColor(255, 255, 255, 1));
+        QImage opaque(8, 8, QImage::Format_RGB32);
+        opaque.fill(Qt::black);
+        QTest::newRow("null") << QImage() << true;
+        QTest::newRow("fully transparent") << clear << true;
+        QTest::newRow("one faint pixel") << onePixel << false;
+        QTest::newRow("no alpha channel") << opaque << false;
+    }
+    void invisibleImage()
+    {
+        QFETCH(QImage, image);
+        QFETCH(bool, invisible);
+        QCOMPARE(FilterGraphs::Invisible(image), invisible);
     }
 
     void gpuSurfaceGetsYuv420_data()
