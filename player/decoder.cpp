@@ -435,6 +435,7 @@ void Decoder::SetUpVideo(AVStream *stream)
     sizePending = false;
     graphs.BuildVideo(videoCodec.get(), stream->time_base, overlayFrame.get(), surfaceWidth, surfaceHeight,
                       item.graphs);
+    player->SetConvertPictures(graphs.HasScaler());
 }
 
 void Decoder::SetUpAudio(AVStream *stream)

@@ -185,7 +185,10 @@ void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, 
                     .arg(surfaceHeight)
                     .arg(QLatin1String(ScaleAlgorithm(settings.quality))),
                 626, 626);
-        AVFilterContext *format = Add(g, "format", "vformat", QStringLiteral("pix_fmts=rgb32"), 716, 627);
+        // Planar pictures leave the graph: they wait in the player's queue at 1.5 bytes a pixel and become RGB
+        // as they leave it (PictureConverter). Scaling into RGB in one pass would also be slower: swscale
+        // converts in plain C there, but has vector code for the two steps apart.
+        AVFilterContext *format = Add(g, "format", "vformat", QStringLiteral("pix_fmts=yuv420p"), 716, 627);
         scaler = true;
         Link(over, 0, scale, 0, 628);
         Link(scale, 0, format, 0, 629);

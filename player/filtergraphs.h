@@ -44,7 +44,9 @@ public:
     void Command(const char *target, const char *command, double value, int code);
 
     bool HasVideo() const { return bool(video); }
-    bool HasScaler() const { return scaler; }  // false when the GPU surface scales
+    // False when the GPU surface scales. With the scaler, pictures leave the graph at the surface's size in
+    // planar YUV 4:2:0 and PictureConverter makes them RGB32 for the CPU surface.
+    bool HasScaler() const { return scaler; }
     bool HasAudio() const { return bool(audio); }
     AVFilterContext *VideoIn() const { return vin; }
     AVFilterContext *OverlayIn() const { return voin; }

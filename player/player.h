@@ -1,6 +1,7 @@
 #pragma once
 #include "player/audiosink.h"
 #include "player/av.h"
+#include "player/pictureconverter.h"
 #include "player/runfence.h"
 
 #include <QAudioDeviceInfo>
@@ -53,6 +54,9 @@ public:
     void SetPlaying(bool value);
     bool Resync();
     void SetResync();            // after a seek in a video item: drop audio until a picture has been passed on
+    // Decoder thread, before the item's first picture: whether pictures become RGB32 as they leave the queue
+    // (the CPU surface's graph hands on planar ones).
+    void SetConvertPictures(bool on) { convertPictures = on; }
 
     // Counters since construction, for tools and measurements.
     std::atomic<qint64> framesPainted{0};
@@ -89,10 +93,12 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> playing{true};
     std::atomic<bool> resync{false};
+    std::atomic<bool> convertPictures{false};
 
     RunFence fence;
 
     // Player thread only.
+    PictureConverter converter;
     std::unique_ptr<AudioSink> sink;
     bool silent = false;  // this run's sink is the clock
     std::vector<char> fifo;

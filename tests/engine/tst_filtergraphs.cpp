@@ -1,6 +1,7 @@
 // The filter graphs on real FFmpeg filters: the output audio format, initialisation, frames through both
 // graphs and the run-time commands.
 #include "player/filtergraphs.h"
+#include "player/pictureconverter.h"
 #include "player/playerror.h"
 
 #include <QImage>
@@ -13,6 +14,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -334,8 +336,13 @@ private slots:
         QVERIFY(out);
         QCOMPARE(out->width, 1000);
         QVERIFY(out->height == 562 || out->height == 563);
-        QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
+        QCOMPARE(out->format, int(AV_PIX_FMT_YUV420P));  // made RGB as it leaves the player's queue
         QVERIFY(g.HasScaler());
+        PictureConverter converter;
+        av::Frame rgb = converter.Convert(std::move(out));
+        QVERIFY(rgb);
+        QCOMPARE(rgb->format, int(AV_PIX_FMT_RGB32));
+        QCOMPARE(rgb->width, 1000);
     }
 
     void surfaceSizeCommand()
@@ -369,8 +376,10 @@ private slots:
         av::Frame image = Overlay(16, rgba);
         FilterGraphs g;
         g.BuildVideo(c.get(), AVRational{1, 1000000}, image.get(), 0, 0, GraphSettings());
-        av::Frame out = RunVideo(g, c.get(), image.get(), 0);
+        PictureConverter converter;
+        av::Frame out = converter.Convert(RunVideo(g, c.get(), image.get(), 0));
         QVERIFY(out);
+        QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
         const uint32_t got = *reinterpret_cast<const uint32_t *>(out->data[0]);
         for (int shift = 0; shift < 32; shift += 8)  // allow the colour conversion's rounding
             QVERIFY2(std::abs(int((got >> shift) & 0xff) - int((pixel >> shift) & 0xff)) <= 6,
@@ -407,11 +416,46 @@ private slots:
             QCOMPARE(a->format, b->format);
             QCOMPARE(a->width, gpu ? 64 : 32);
             QCOMPARE(a->height, b->height);
-            const int rowBytes = a->format == AV_PIX_FMT_RGB32 ? 4 * a->width : a->width;
             for (int y = 0; y < a->height; ++y)
-                QVERIFY(memcmp(a->data[0] + y * a->linesize[0], b->data[0] + y * b->linesize[0], size_t(rowBytes)) ==
+                QVERIFY(memcmp(a->data[0] + y * a->linesize[0], b->data[0] + y * b->linesize[0], size_t(a->width)) ==
                         0);
         }
+    }
+
+    // Pictures become RGB as they leave the queue: the same colours as scaling straight into RGB, the same size
+    // and times; a picture of another format passes as it is.
+    void pictureConverter()
+    {
+        av::Codec c = VideoCodec(64, 36, AV_PIX_FMT_YUV420P);
+        PictureConverter converter;
+        for (uint8_t luma : {16, 128, 235}) {
+            av::Frame in = Picture(c.get(), luma, 40000 * luma);
+            in->time_base = AVRational{1, 1000000};
+            av::Frame reference(av_frame_alloc());
+            reference->format = AV_PIX_FMT_RGB32;
+            reference->width = 64;
+            reference->height = 36;
+            QCOMPARE(av_frame_get_buffer(reference.get(), 0), 0);
+            SwsContext *direct = sws_getContext(64, 36, AV_PIX_FMT_YUV420P, 64, 36, AV_PIX_FMT_RGB32, SWS_BICUBIC,
+                                                nullptr, nullptr, nullptr);
+            sws_scale(direct, in->data, in->linesize, 0, 36, reference->data, reference->linesize);
+            sws_freeContext(direct);
+            av::Frame out = converter.Convert(std::move(in));
+            QVERIFY(out);
+            QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
+            QCOMPARE(out->width, 64);
+            QCOMPARE(out->height, 36);
+            QCOMPARE(out->pts, int64_t(40000 * luma));
+            QCOMPARE(out->time_base.den, 1000000);
+            for (int y = 0; y < 36; ++y)
+                QVERIFY(memcmp(out->data[0] + y * out->linesize[0], reference->data[0] + y * reference->linesize[0],
+                               64 * 4) == 0);
+        }
+        av::Codec other = VideoCodec(32, 32, AV_PIX_FMT_YUV444P);
+        av::Frame keep = Picture(other.get(), 50, 0);
+        AVFrame *raw = keep.get();
+        av::Frame same = converter.Convert(std::move(keep));
+        QCOMPARE(same.get(), raw);
     }
 
     void invisibleImage_data()
