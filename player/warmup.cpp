@@ -5,6 +5,7 @@
 #include "player/playerror.h"
 
 #include <QAudioDeviceInfo>
+#include <QAudioOutput>
 
 extern "C" {
 #include <libavfilter/buffersink.h>
@@ -85,6 +86,14 @@ void WarmPlayback(const QString &device, const GraphSettings &settings)
     QString sampleFormat;
     const QAudioFormat output = FilterGraphs::OutputFormat(chosen.preferredFormat(), 2, 44100, settings,
                                                            &sampleFormat);
+    // The first output stream of a process costs far more than later ones: one is opened and closed again
+    // without a sample written, so nothing is heard.
+    if (!chosen.isNull() && output.isValid()) {
+        QAudioOutput probe(chosen, output);
+        probe.setBufferSize(output.bytesForDuration(100000));
+        probe.start();
+        probe.stop();
+    }
     OpenDecoder(AV_CODEC_ID_H264);
     OpenDecoder(AV_CODEC_ID_AAC);
     WarmGraphs(output, sampleFormat, settings);
