@@ -5,11 +5,13 @@
 #include "base/brand.h"
 #include "base/instance.h"
 #include "base/site.h"
+#include "player/decoder.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "widgets/wdialog.h"
 
 #include <QApplication>
+#include <QEvent>
 #include <QFontDatabase>
 #include <QIcon>
 #include <QListWidget>
@@ -63,6 +65,31 @@ void RegisterFonts()
     for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf", ":/font/ft.ttf"})
         QFontDatabase::addApplicationFont(QLatin1String(font));  // a missing font leaves Qt's default
 }
+
+// Once the main window has been painted, the engine readies the sound back end and the decoders on its own
+// thread: the first lecture then opens as fast as any later one, and the window shows no later for it.
+class WarmAfterPaint : public QObject {
+public:
+    explicit WarmAfterPaint(Win *win) : win(win) { qApp->installEventFilter(this); }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+            static_cast<QWidget *>(watched)->window() == win) {
+            qApp->removeEventFilter(this);
+            // Queued: the paint in progress finishes first.
+            QMetaObject::invokeMethod(this, [this] {
+                if (Decoder *engine = win->Engine())
+                    engine->WarmUp();
+            }, Qt::QueuedConnection);
+        }
+        return false;
+    }
+
+private:
+    Win *win;
+};
 
 // No translation is installed yet, so the key shows as it is; the file is named so the user can find it.
 int ShowFatalStoreDialog()
@@ -125,6 +152,7 @@ int RunApplication(QApplication &app)
     int result;
     {
         Win win;
+        WarmAfterPaint warm(&win);
         instance.SetReceiver([&win](const QString &link) { win.OpenLink(link); });
         if (!request.link.isEmpty())
             instance.Open(request.link);  // this start's own link, once the window is there

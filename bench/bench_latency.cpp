@@ -1,8 +1,9 @@
 // Open-to-first-frame and seek-to-first-frame latency of a media file complete on disk, through the
 // playback engine as the player uses it (a fresh engine per opening, sound through the default device).
-// Prints the median and the worst of N runs, the first (cold) opening, and one "RESULT name value" line per
-// figure for bench/run.
-//   bench_latency FILE.nolt [--runs N] [--surface WxH]
+// Prints the median and the worst of N runs, the first opening in the process, and one "RESULT name value" line
+// per figure for bench/run. The first engine is warmed up as the program's window does once it is painted, and
+// opens a second later, as a user's first click comes; --cold leaves the warm-up out.
+//   bench_latency FILE.nolt [--runs N] [--surface WxH] [--cold]
 #include "base/mediaref.h"
 #include "player/decoder.h"
 #include "player/player.h"
@@ -59,10 +60,11 @@ int main(int argc, char **argv)
     QCoreApplication app(argc, argv);
     const QStringList args = app.arguments();
     if (args.size() < 2) {
-        std::fprintf(stderr, "usage: bench_latency FILE.nolt [--runs N] [--surface WxH]\n");
+        std::fprintf(stderr, "usage: bench_latency FILE.nolt [--runs N] [--surface WxH] [--cold]\n");
         return 2;
     }
     const QString path = args[1];
+    const bool cold = args.contains(QStringLiteral("--cold"));
     const int runsAt = args.indexOf(QStringLiteral("--runs"));
     const int runs = qMax(1, runsAt > 0 ? args.value(runsAt + 1).toInt() : 20);
     const int surfaceAt = args.indexOf(QStringLiteral("--surface"));
@@ -120,6 +122,10 @@ int main(int argc, char **argv)
         });
         decoder->SetContext(folder.path(), QString());
         decoder->SetSize(size.value(0).toInt(), size.value(1).toInt());
+        if (run == 0 && !cold) {
+            decoder->WarmUp();
+            WaitFor([] { return false; }, 1000);
+        }
 
         QElapsedTimer clock;
         clock.start();
@@ -157,7 +163,7 @@ int main(int argc, char **argv)
                 *std::max_element(seeks.begin(), seeks.end()));
     // The first opening in the process is the one a user has right after starting the program: codecs, scaler
     // and sound backend are used for the first time. The median is the opening of every later item.
-    std::printf("first open in the process: %.1f ms\n", opens.front());
+    std::printf("first open in the process%s: %.1f ms\n", cold ? " (no warm-up)" : "", opens.front());
     std::printf("RESULT open_ms %.1f\nRESULT seek_ms %.1f\nRESULT open_first_ms %.1f\n", Median(opens), Median(seeks),
                 opens.front());
     return 0;

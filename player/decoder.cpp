@@ -1,6 +1,7 @@
 #include "player/decoder.h"
 
 #include "player/localfetcher.h"
+#include "player/warmup.h"
 #include "store/metas.h"
 
 #include <QMetaMethod>
@@ -143,15 +144,34 @@ int Decoder::Open(const MediaRef &media)
     return serial;
 }
 
+void Decoder::WarmUp()
+{
+    auto settings = std::make_unique<ItemSettings>(ItemSettings::Current());
+    {
+        std::lock_guard<std::mutex> locked(jobsLock);
+        warmJob = std::move(settings);
+    }
+    emit JobQueued();
+}
+
 void Decoder::TakeJob()
 {
     OpenJob job;
+    std::unique_ptr<ItemSettings> warm;
     {
         std::lock_guard<std::mutex> locked(jobsLock);
-        if (jobs.empty())
+        warm = std::move(warmJob);
+        if (!jobs.empty()) {
+            warm.reset();  // the open warms up by itself
+            job = std::move(jobs.front());
+            jobs.pop_front();
+        } else if (!warm) {
             return;
-        job = std::move(jobs.front());
-        jobs.pop_front();
+        }
+    }
+    if (warm) {
+        WarmPlayback(warm->device, warm->graphs);
+        return;
     }
     PlayItem(job.media, job.resume, job.serial, job.settings);
     --pendingOpens;

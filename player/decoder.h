@@ -45,6 +45,9 @@ public:
     // GUI thread: queues the item with its remembered position (when "Continue Playback" is on) and a copy
     // of the settings and the course context. Returns the open's number, which its signals carry.
     int Open(const MediaRef &media);
+    // GUI thread, once the window shows: readies the sound back end and the decoders on the decoder thread, so
+    // the first opening does not wait for them. An open queued before it runs makes it unneeded.
+    void WarmUp();
     // GUI thread: ends the current item; with join also the decoder thread (program exit).
     void Stop(bool join);
 
@@ -125,6 +128,7 @@ private:
 
     std::mutex jobsLock;
     std::deque<OpenJob> jobs;  // GUI thread puts, decoder thread takes, under jobsLock
+    std::unique_ptr<ItemSettings> warmJob;  // the same, for WarmUp
     ItemSettings context;  // GUI thread: the course context SetContext gave
     RunFence fence;
 

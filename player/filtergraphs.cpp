@@ -2,6 +2,8 @@
 
 #include "player/playerror.h"
 
+#include <QImage>
+
 extern "C" {
 #include <libavfilter/buffersink.h>
 #include <libavfilter/buffersrc.h>
@@ -72,6 +74,22 @@ QString FilterGraphs::Number(double value)
     return QString::number(value, 'g', 6);
 }
 
+bool FilterGraphs::Invisible(const QImage &image)
+{
+    if (image.isNull())
+        return true;
+    if (!image.hasAlphaChannel())
+        return false;
+    const QImage rgba = image.convertToFormat(QImage::Format_RGBA8888);
+    for (int y = 0; y < rgba.height(); ++y) {
+        const uchar *row = rgba.constScanLine(y);
+        for (int x = 0; x < rgba.width(); ++x)
+            if (row[4 * x + 3] != 0)
+                return false;
+    }
+    return true;
+}
+
 QString FilterGraphs::BufferArgs(int width, int height, int format, AVRational sar, AVRational timeBase)
 {
     return QStringLiteral("width=%1:height=%2:pix_fmt=%3:sar=%4/%5:time_base=%6/%7")
@@ -120,15 +138,21 @@ void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, 
     vin = Add(g, "buffer", "vin",
               BufferArgs(codec->width, codec->height, codec->pix_fmt, codec->sample_aspect_ratio, timeBase),
               ErrVinAlloc, ErrVinInit);
-    const AVRational overlaySar = overlay->sample_aspect_ratio.num ? overlay->sample_aspect_ratio : AVRational{1, 1};
-    voin = Add(g, "buffer", "voin",
-               BufferArgs(overlay->width, overlay->height, overlay->format, overlaySar, timeBase), ErrVoinAlloc,
-               ErrVoinInit);
-    // The overlay filter has no allocation code of its own: its initialisation code covers both.
-    AVFilterContext *over =
-        Add(g, "overlay", "vover", QStringLiteral("x=0:y=0:eval=init"), ErrVoverInit, ErrVoverInit, 1);
-    Link(vin, 0, over, 0, ErrLinkVinVover);
-    Link(voin, 0, over, 1, ErrLinkVoinVover);
+    // Without an image to show, the pictures go straight on: compositing needs a writable picture, which costs
+    // a copy of every decoded frame, and its frame sync holds pictures back.
+    AVFilterContext *over = vin;
+    voin = nullptr;
+    if (overlay) {
+        const AVRational overlaySar =
+            overlay->sample_aspect_ratio.num ? overlay->sample_aspect_ratio : AVRational{1, 1};
+        voin = Add(g, "buffer", "voin",
+                   BufferArgs(overlay->width, overlay->height, overlay->format, overlaySar, timeBase), ErrVoinAlloc,
+                   ErrVoinInit);
+        // The overlay filter has no allocation code of its own: its initialisation code covers both.
+        over = Add(g, "overlay", "vover", QStringLiteral("x=0:y=0:eval=init"), ErrVoverInit, ErrVoverInit, 1);
+        Link(vin, 0, over, 0, ErrLinkVinVover);
+        Link(voin, 0, over, 1, ErrLinkVoinVover);
+    }
     vout = Add(g, "buffersink", "vout", QString(), ErrVoutAlloc, ErrVoutInit);
     if (settings.gpu) {
         // The GPU surface takes 8-bit YUV 4:2:0 only; anything else is converted here rather than shown wrong.
@@ -149,8 +173,11 @@ void FilterGraphs::BuildVideo(const AVCodecContext *codec, AVRational timeBase, 
                     .arg(surfaceHeight)
                     .arg(QLatin1String(ScaleAlgorithm(settings.quality))),
                 ErrVscaleInit, ErrVscaleInit);
+        // Planar pictures leave the graph: they wait in the player's queue at 1.5 bytes a pixel and become RGB
+        // as they leave it (PictureConverter). Scaling into RGB in one pass would also be slower: swscale
+        // converts in plain C there, but has vector code for the two steps apart.
         AVFilterContext *format =
-            Add(g, "format", "vformat", QStringLiteral("pix_fmts=rgb32"), ErrVformatAlloc, ErrVformatInit);
+            Add(g, "format", "vformat", QStringLiteral("pix_fmts=yuv420p"), ErrVformatAlloc, ErrVformatInit);
         scaler = true;
         Link(over, 0, scale, 0, ErrLinkVoverVscale);
         Link(scale, 0, format, 0, ErrLinkVscaleVformat);

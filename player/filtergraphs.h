@@ -5,6 +5,8 @@
 #include <QMap>
 #include <QString>
 
+class QImage;
+
 // What shapes the graphs: the settings' values, copied when the item was opened (ItemSettings).
 struct GraphSettings {
     bool gpu = false;      // the GPU surface scales and converts
@@ -25,7 +27,11 @@ public:
                                      const GraphSettings &settings, QString *sampleFormat);
     static const char *ScaleAlgorithm(int quality);
     static QString Number(double value);  // up to six significant digits
+    // Whether nothing of an overlay image would show: no pixels, or every pixel fully transparent.
+    static bool Invisible(const QImage &image);
 
+    // overlay: the image composited onto every picture; null for none (no overlay input then, OverlayIn is
+    // null).
     void BuildVideo(const AVCodecContext *codec, AVRational timeBase, const AVFrame *overlay, int surfaceWidth,
                     int surfaceHeight, const GraphSettings &settings);
     void BuildAudio(const AVCodecContext *codec, AVRational timeBase, const QAudioFormat &output,
@@ -36,7 +42,9 @@ public:
     void Command(const char *target, const char *command, double value, int code);
 
     bool HasVideo() const { return bool(video); }
-    bool HasScaler() const { return scaler; }  // false when the GPU surface scales
+    // False when the GPU surface scales. With the scaler, pictures leave the graph at the surface's size in
+    // planar YUV 4:2:0 and PictureConverter makes them RGB32 for the CPU surface.
+    bool HasScaler() const { return scaler; }
     bool HasAudio() const { return bool(audio); }
     AVFilterContext *VideoIn() const { return vin; }
     AVFilterContext *OverlayIn() const { return voin; }

@@ -29,4 +29,7 @@ public:
     virtual void SetPlaying(bool value) = 0;
     virtual bool Resync() = 0;
     virtual void SetResync() = 0;            // after a seek: the next picture goes out even while paused
+    // Before the item's first picture: whether planar pictures become RGB32 as they leave the queue (the CPU
+    // surface's graph hands on planar ones). Queues that do not paint keep them as they are.
+    virtual void SetConvertPictures(bool) {}
 };

@@ -271,6 +271,7 @@ void Pipeline::SetUpVideo(AVStream *stream)
     control.sizePending = false;
     graphs.BuildVideo(videoCodec.get(), stream->time_base, overlayFrame.get(), control.surfaceWidth,
                       control.surfaceHeight, item.graphs);
+    queue.SetConvertPictures(graphs.HasScaler());
 }
 
 void Pipeline::SetUpAudio(AVStream *stream)
@@ -327,15 +328,15 @@ void Pipeline::ConvertClip(int rate)
     }
 }
 
-// The course's first overlay image, else a fully transparent one, as an RGBA frame.
+// The course's first overlay image as an RGBA frame; none when there is no image or nothing of it shows.
 av::Frame Pipeline::OverlayImage() const
 {
     const QVector<QImage> &overlays = item.overlays;
-    QImage image = overlays.isEmpty() || overlays.first().isNull() ? QImage(2, 2, QImage::Format_RGBA8888)
-                                                                   : overlays.first();
     if (overlays.isEmpty() || overlays.first().isNull())
-        image.fill(Qt::transparent);
-    image = image.convertToFormat(QImage::Format_RGBA8888);
+        return nullptr;
+    const QImage image = overlays.first().convertToFormat(QImage::Format_RGBA8888);
+    if (FilterGraphs::Invisible(image))
+        return nullptr;
     av::Frame frame = av::NewFrame();
     frame->format = AV_PIX_FMT_RGBA;
     frame->width = image.width();
@@ -535,10 +536,13 @@ void Pipeline::VideoPacket()
     }
     lastVideoIn = in;
     videoFrame->pts = in;
-    overlayFrame->pts = in;
-    int r = av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlayFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
-    if (r < 0)
-        throw EX{ErrOverlayFrame, r, {}};
+    int r = 0;
+    if (overlayFrame) {
+        overlayFrame->pts = in;
+        r = av_buffersrc_add_frame_flags(graphs.OverlayIn(), overlayFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
+        if (r < 0)
+            throw EX{ErrOverlayFrame, r, {}};
+    }
     r = av_buffersrc_add_frame_flags(graphs.VideoIn(), videoFrame.get(), AV_BUFFERSRC_FLAG_KEEP_REF);
     if (r < 0)
         throw EX{ErrVideoFrame, r, {}};

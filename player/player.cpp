@@ -219,6 +219,10 @@ bool Player::NextFrame(av::Frame &frame)
 
 void Player::PassVideo(av::Frame frame)
 {
+    if (convertPictures)
+        frame = converter.Convert(std::move(frame));
+    if (!frame)
+        return;  // no memory for the picture: the next one may fit
     ++framesPainted;
     // Without a receiver nobody would free the frame.
     if (isSignalConnected(QMetaMethod::fromSignal(&Player::Paint)))

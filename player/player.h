@@ -2,6 +2,7 @@
 #include "player/audiosink.h"
 #include "player/av.h"
 #include "player/framequeue.h"
+#include "player/pictureconverter.h"
 #include "player/runfence.h"
 
 #include <QAudioDeviceInfo>
@@ -60,6 +61,9 @@ public:
     void SetPlaying(bool value) override;
     bool Resync() override;
     void SetResync() override;  // after a seek in a video item: drop audio until a picture has been passed on
+    // Feeding thread, before the item's first picture: whether pictures become RGB32 as they leave the queue
+    // (the CPU surface's graph hands on planar ones).
+    void SetConvertPictures(bool on) override { convertPictures = on; }
 
     // Counters since construction, for tools and measurements.
     std::atomic<qint64> framesPainted{0};
@@ -104,10 +108,12 @@ private:
     std::atomic<bool> running{false};
     std::atomic<bool> playing{true};
     std::atomic<bool> resync{false};
+    std::atomic<bool> convertPictures{false};
 
     RunFence fence;
 
     // Player thread only.
+    PictureConverter converter;
     std::unique_ptr<AudioSink> sink;
     bool silent = false;  // this run's sink is the clock
     std::vector<char> fifo;

@@ -1,8 +1,10 @@
 // The filter graphs on real FFmpeg filters: the output audio format, initialisation, frames through both
 // graphs and the run-time commands.
 #include "player/filtergraphs.h"
+#include "player/pictureconverter.h"
 #include "player/playerror.h"
 
+#include <QImage>
 #include <QtTest>
 #include <cmath>
 
@@ -12,6 +14,7 @@ extern "C" {
 #include <libavutil/channel_layout.h>
 #include <libavutil/opt.h>
 #include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
 }
 
 namespace {
@@ -111,13 +114,16 @@ std::vector<av::Frame> RunAudio(FilterGraphs &g, const AVCodecContext *c, float 
     return out;
 }
 
-av::Frame RunVideo(FilterGraphs &g, const AVCodecContext *c, const AVFrame *overlay, int64_t pts)
+av::Frame RunVideo(FilterGraphs &g, const AVCodecContext *c, const AVFrame *overlay, int64_t pts, uint8_t luma = 16)
 {
-    av::Frame over(av_frame_clone(overlay));
-    over->pts = pts;
-    av::Frame picture = Picture(c, 16, pts);
-    if (av_buffersrc_add_frame_flags(g.OverlayIn(), over.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0 ||
-        av_buffersrc_add_frame_flags(g.VideoIn(), picture.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+    if (overlay) {
+        av::Frame over(av_frame_clone(overlay));
+        over->pts = pts;
+        if (av_buffersrc_add_frame_flags(g.OverlayIn(), over.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
+            return nullptr;
+    }
+    av::Frame picture = Picture(c, luma, pts);
+    if (av_buffersrc_add_frame_flags(g.VideoIn(), picture.get(), AV_BUFFERSRC_FLAG_KEEP_REF) < 0)
         return nullptr;
     av::Frame out = av::NewFrame();
     if (av_buffersink_get_frame(g.VideoOut(), out.get()) < 0)
@@ -330,8 +336,13 @@ private slots:
         QVERIFY(out);
         QCOMPARE(out->width, 1000);
         QVERIFY(out->height == 562 || out->height == 563);
-        QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
+        QCOMPARE(out->format, int(AV_PIX_FMT_YUV420P));  // made RGB as it leaves the player's queue
         QVERIFY(g.HasScaler());
+        PictureConverter converter;
+        av::Frame rgb = converter.Convert(std::move(out));
+        QVERIFY(rgb);
+        QCOMPARE(rgb->format, int(AV_PIX_FMT_RGB32));
+        QCOMPARE(rgb->width, 1000);
     }
 
     void surfaceSizeCommand()
@@ -365,14 +376,108 @@ private slots:
         av::Frame image = Overlay(16, rgba);
         FilterGraphs g;
         g.BuildVideo(c.get(), AVRational{1, 1000000}, image.get(), 0, 0, GraphSettings());
-        av::Frame out = RunVideo(g, c.get(), image.get(), 0);
+        PictureConverter converter;
+        av::Frame out = converter.Convert(RunVideo(g, c.get(), image.get(), 0));
         QVERIFY(out);
+        QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
         const uint32_t got = *reinterpret_cast<const uint32_t *>(out->data[0]);
         for (int shift = 0; shift < 32; shift += 8)  // allow the colour conversion's rounding
             QVERIFY2(std::abs(int((got >> shift) & 0xff) - int((pixel >> shift) & 0xff)) <= 6,
                      qPrintable(QString::number(got, 16)));
         const uint32_t far = *reinterpret_cast<const uint32_t *>(out->data[0] + 40 * out->linesize[0] + 4 * 40);
         QVERIFY(((far >> 16) & 0xff) < 8);  // outside the image the picture is untouched
+    }
+
+    // Without an overlay image the graph has no overlay stage; pictures come out as with a transparent image.
+    void noOverlayImage_data()
+    {
+        QTest::addColumn<bool>("gpu");
+        QTest::newRow("CPU surface") << false;
+        QTest::newRow("GPU surface") << true;
+    }
+    void noOverlayImage()
+    {
+        QFETCH(bool, gpu);
+        av::Codec c = VideoCodec(64, 64, AV_PIX_FMT_YUV420P);
+        GraphSettings s;
+        s.gpu = gpu;
+        FilterGraphs bare, transparent;
+        bare.BuildVideo(c.get(), AVRational{1, 1000000}, nullptr, 32, 32, s);
+        QVERIFY(!bare.OverlayIn());
+        QVERIFY(!bare.Inits().contains(QStringLiteral("voin")));
+        av::Frame image = Overlay(16, 0);
+        transparent.BuildVideo(c.get(), AVRational{1, 1000000}, image.get(), 32, 32, s);
+        for (int64_t pts : {0, 40000, 80000}) {
+            const uint8_t luma = uint8_t(60 + pts / 1000);
+            av::Frame a = RunVideo(bare, c.get(), nullptr, pts, luma);
+            av::Frame b = RunVideo(transparent, c.get(), image.get(), pts, luma);
+            QVERIFY(a && b);  // every picture comes out at once, without waiting for an overlay frame
+            QCOMPARE(a->pts, pts);
+            QCOMPARE(a->format, b->format);
+            QCOMPARE(a->width, gpu ? 64 : 32);
+            QCOMPARE(a->height, b->height);
+            for (int y = 0; y < a->height; ++y)
+                QVERIFY(memcmp(a->data[0] + y * a->linesize[0], b->data[0] + y * b->linesize[0], size_t(a->width)) ==
+                        0);
+        }
+    }
+
+    // Pictures become RGB as they leave the queue: the same colours as scaling straight into RGB, the same size
+    // and times; a picture of another format passes as it is.
+    void pictureConverter()
+    {
+        av::Codec c = VideoCodec(64, 36, AV_PIX_FMT_YUV420P);
+        PictureConverter converter;
+        for (uint8_t luma : {16, 128, 235}) {
+            av::Frame in = Picture(c.get(), luma, 40000 * luma);
+            in->time_base = AVRational{1, 1000000};
+            av::Frame reference(av_frame_alloc());
+            reference->format = AV_PIX_FMT_RGB32;
+            reference->width = 64;
+            reference->height = 36;
+            QCOMPARE(av_frame_get_buffer(reference.get(), 0), 0);
+            SwsContext *direct = sws_getContext(64, 36, AV_PIX_FMT_YUV420P, 64, 36, AV_PIX_FMT_RGB32, SWS_BICUBIC,
+                                                nullptr, nullptr, nullptr);
+            sws_scale(direct, in->data, in->linesize, 0, 36, reference->data, reference->linesize);
+            sws_freeContext(direct);
+            av::Frame out = converter.Convert(std::move(in));
+            QVERIFY(out);
+            QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
+            QCOMPARE(out->width, 64);
+            QCOMPARE(out->height, 36);
+            QCOMPARE(out->pts, int64_t(40000 * luma));
+            QCOMPARE(out->time_base.den, 1000000);
+            for (int y = 0; y < 36; ++y)
+                QVERIFY(memcmp(out->data[0] + y * out->linesize[0], reference->data[0] + y * reference->linesize[0],
+                               64 * 4) == 0);
+        }
+        av::Codec other = VideoCodec(32, 32, AV_PIX_FMT_YUV444P);
+        av::Frame keep = Picture(other.get(), 50, 0);
+        AVFrame *raw = keep.get();
+        av::Frame same = converter.Convert(std::move(keep));
+        QCOMPARE(same.get(), raw);
+    }
+
+    void invisibleImage_data()
+    {
+        QTest::addColumn<QImage>("image");
+        QTest::addColumn<bool>("invisible");
+        QImage clear(8, 8, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QImage onePixel = clear;
+        onePixel.setPixelColor(7, 7, QColor(255, 255, 255, 1));
+        QImage opaque(8, 8, QImage::Format_RGB32);
+        opaque.fill(Qt::black);
+        QTest::newRow("null") << QImage() << true;
+        QTest::newRow("fully transparent") << clear << true;
+        QTest::newRow("one faint pixel") << onePixel << false;
+        QTest::newRow("no alpha channel") << opaque << false;
+    }
+    void invisibleImage()
+    {
+        QFETCH(QImage, image);
+        QFETCH(bool, invisible);
+        QCOMPARE(FilterGraphs::Invisible(image), invisible);
     }
 
     void gpuSurfaceGetsYuv420_data()

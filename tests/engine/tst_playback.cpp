@@ -364,17 +364,23 @@ private slots:
     void overlayImage_data()
     {
         QTest::addColumn<bool>("supplied");
-        QTest::newRow("course image") << true;
-        QTest::newRow("none") << false;
+        QTest::addColumn<bool>("transparent");
+        QTest::newRow("course image") << true << false;
+        QTest::newRow("none") << false << false;
+        QTest::newRow("transparent image") << false << true;
     }
     void overlayImage()
     {
         QFETCH(bool, supplied);
+        QFETCH(bool, transparent);
         QImage red(8, 8, QImage::Format_ARGB32);
         red.fill(QColor(255, 0, 0));
+        QImage clear(8, 8, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
         Decoder decoder;
         EngineWatch watch(decoder);
-        decoder.SetContext(course, QString(), supplied ? QVector<QImage>{red} : QVector<QImage>{});
+        decoder.SetContext(course, QString(),
+                           supplied ? QVector<QImage>{red} : transparent ? QVector<QImage>{clear} : QVector<QImage>{});
         decoder.SetSize(320, 240);
         decoder.Open(Ref(lecture));
         QTRY_VERIFY_WITH_TIMEOUT(watch.painted.size() >= 3, 20000);
@@ -385,6 +391,30 @@ private slots:
             QVERIFY2(r > 240 && g < 16 && b < 16, qPrintable(QString::number(watch.corner, 16)));
         else
             QVERIFY2(!(r > 200 && g < 50 && b < 50), qPrintable(QString::number(watch.corner, 16)));
+    }
+
+    // The warm-up runs on the engine's thread: an open right behind it, or one after it, plays as usual.
+    void warmUpBeforeOpen_data()
+    {
+        QTest::addColumn<int>("waitMs");
+        QTest::newRow("open at once") << 0;
+        QTest::newRow("open after the warm-up") << 1500;
+    }
+    void warmUpBeforeOpen()
+    {
+        QFETCH(int, waitMs);
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.WarmUp();
+        QTest::qWait(waitMs);
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.painted.size() >= 3, 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(watch.Seconds().contains(1), 20000);
+        decoder.Stop(false);
+        QTRY_COMPARE(decoder.pendingOpens.load(), 0);
+        QVERIFY(watch.errors.isEmpty());
+        QCOMPARE(watch.started.size(), 1);
     }
 
     // The surface's size when the item opens is in the first picture; a resize while it plays reaches the
