@@ -1,6 +1,6 @@
 #pragma once
 #include "player/av.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QString>
 #include <atomic>

@@ -4,7 +4,7 @@
 #include "base/mediaref.h"
 #include "player/pipeline.h"
 #include "player/player.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 #include "player/runfence.h"
 #include "player/seekflags.h"
 

@@ -3,7 +3,7 @@
 #include "base/brand.h"
 #include "base/platform.h"
 #include "player/mediafile.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QNetworkAccessManager>
 #include <QNetworkRequest>

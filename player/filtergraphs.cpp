@@ -1,6 +1,6 @@
 #include "player/filtergraphs.h"
 
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QImage>
 

@@ -4,7 +4,7 @@
 #include "player/filtergraphs.h"
 #include "player/itemsettings.h"
 #include "base/mediaref.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QByteArray>
 #include <atomic>

@@ -1,7 +1,7 @@
 #include "player/player.h"
 
 #include "player/clocksink.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 #include "player/qtaudiosink.h"
 
 #include <QElapsedTimer>

@@ -2,7 +2,7 @@
 
 #include "player/av.h"
 #include "player/player.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QAudioDeviceInfo>
 #include <QAudioOutput>

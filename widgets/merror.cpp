@@ -2,7 +2,7 @@
 
 #include "base/platform.h"
 #include "base/site.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QFile>
 #include <QHBoxLayout>

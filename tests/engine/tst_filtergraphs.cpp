@@ -2,7 +2,7 @@
 // graphs and the run-time commands.
 #include "player/filtergraphs.h"
 #include "player/pictureconverter.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QImage>
 #include <QtTest>

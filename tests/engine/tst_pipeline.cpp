@@ -45,6 +45,7 @@ struct Collect : FrameQueue {
             audioSamples += frame->nb_samples;
     }
     void Clear() override { ++clears; }
+    void SetConvertPictures(bool on) override { convert = on; }
     unsigned Size() override { return 31; }
     void DrainWait() override {}
     void Stop() override { running = false; }
@@ -56,6 +57,7 @@ struct Collect : FrameQueue {
 
     int starts = 0;
     int clears = 0;
+    bool convert = false;
     bool running = false;
     QAudioFormat output;
     QVector<Picture> pictures;
@@ -136,12 +138,14 @@ private slots:
         QCOMPARE(e.queue.starts, 1);
         QCOMPARE(e.queue.output.sampleRate(), 48000);
         QCOMPARE(e.queue.pushThreads, QSet<QThread *>{QThread::currentThread()});
-        // Every picture scaled into the 80 x 60 surface and converted for the CPU surface.
+        // Every picture scaled into the 80 x 60 surface, planar; the queue is told to make RGB32 of them for
+        // the CPU surface as they leave it.
         QVERIFY(e.queue.pictures.size() >= 4 * 20);
         for (const Collect::Picture &p : e.queue.pictures) {
             QCOMPARE(QSize(p.width, p.height), QSize(80, 60));
-            QCOMPARE(p.format, int(AV_PIX_FMT_RGB32));
+            QCOMPARE(p.format, int(AV_PIX_FMT_YUV420P));
         }
+        QVERIFY(e.queue.convert);
         // All the sound, converted to the output's rate (atempo and the encoder's padding leave a little out).
         QVERIFY2(qAbs(e.queue.audioSamples - 4 * 48000) < 48000 / 5, qPrintable(QString::number(e.queue.audioSamples)));
         QVector<int> seconds;

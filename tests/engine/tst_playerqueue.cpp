@@ -1,7 +1,7 @@
 // The player's bounded queue, its pause and its audio writes, with a sink the test controls.
 #include "player/clocksink.h"
 #include "player/player.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 
 #include <QElapsedTimer>
 #include <QSignalSpy>

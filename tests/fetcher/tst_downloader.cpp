@@ -3,7 +3,7 @@
 #include "base/platform.h"
 #include "player/downloader.h"
 #include "player/mediafile.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/mediafixture.h"
 

@@ -8,7 +8,7 @@
 #include "download/wdownload.h"
 #include "player/downloader.h"
 #include "player/mediafile.h"
-#include "player/playerror.h"
+#include "base/playerror.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/tempstore.h"
 
