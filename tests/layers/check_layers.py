@@ -72,13 +72,16 @@ def WithoutComments(text):
             else:
                 line.extend(blank)
             i = j
-        elif c in "\"'" and not "".join(line).lstrip().startswith("#"):
+        elif c in "\"'":
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
-            out.append(c + c)
-            line.extend(c + c)
-            i = min(j + 1, n)
+            j = min(j + 1, n)
+            # A directive keeps its strings (the include's name); a "/*" in one opens no comment either way.
+            literal = text[i:j] if "".join(line).lstrip().startswith("#") else c + c
+            out.append(literal)
+            line.extend(literal)
+            i = j
         else:
             out.append(c)
             if c == "\n":

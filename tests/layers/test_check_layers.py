@@ -78,6 +78,7 @@ class CheckLayers(unittest.TestCase):
             ("widgets/wpane.cpp", '#include "./course/scourses.h"\n', 1, "course/ sits above widgets/"),
             ("player/wmain.cpp", '#include /* the window */ "app/win.h"\n', 1, "app/ sits above player/"),
             ("exam/mexam.cpp", '/* a */ #include "settings/ssettings.h"\n', 1, "settings/ sits above exam/"),
+            ("exam/mtext.cpp", '#define OPEN "/*"\n#include "app/win.h"\nconst char *c = "*/";\n', 2, "app/ sits above exam/"),
         ]
         for path, text, line, reason in cases:
             with self.subTest(path=path, reason=reason):
