@@ -79,6 +79,7 @@ class CheckLayers(unittest.TestCase):
             ("player/wmain.cpp", '#include /* the window */ "app/win.h"\n', 1, "app/ sits above player/"),
             ("exam/mexam.cpp", '/* a */ #include "settings/ssettings.h"\n', 1, "settings/ sits above exam/"),
             ("exam/mtext.cpp", '#define OPEN "/*"\n#include "app/win.h"\nconst char *c = "*/";\n', 2, "app/ sits above exam/"),
+            ("exam/mtext.cpp", '#define OPEN "/*"\nQSqlQuery q;\nconst char *c = "*/";\n', 2, "uses QSqlQuery outside store/"),
         ]
         for path, text, line, reason in cases:
             with self.subTest(path=path, reason=reason):
