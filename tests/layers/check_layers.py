@@ -38,7 +38,7 @@ SKIPPED_DIRS = {".git", "resources", "deploy", "docs", "scripts"}
 # "..." and <...> alike: the root is on the include path, so <course/wcourse.h> finds our header too.
 INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 # The class's header, or the whole module that brings it.
-SQL_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QSqlQuery|QtSql/QSqlQuery|QtSql/qsqlquery\.h|qsqlquery\.h|QtSql|QtSql/QtSql)>')
+SQL_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](QSqlQuery|QtSql/QSqlQuery|QtSql/qsqlquery\.h|qsqlquery\.h|QtSql|QtSql/QtSql)[>"]')
 SQL_TYPE = re.compile(r"\bQSqlQuery\b")
 
 

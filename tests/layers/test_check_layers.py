@@ -69,6 +69,7 @@ class CheckLayers(unittest.TestCase):
             ("exam/mexam.cpp", "void F()\n{\n    QSqlQuery q;\n}\n", 3, "uses QSqlQuery outside store/"),
             ("bench/benchcourses.cpp", "  #  include <QSqlQuery>\n", 1, "includes QSqlQuery outside store/"),
             ("settings/ssettings.cpp", "#include <QtSql>\n", 1, "includes QSqlQuery outside store/"),
+            ("player/decoder.cpp", '#include "QtSql/qsqlquery.h"\n', 1, "includes QSqlQuery outside store/"),
             ("fuzz/fuzz_refresh.cpp", "/* a */ QSqlQuery q; // b\n", 1, "uses QSqlQuery outside store/"),
             ("lib/extra.cpp", "int x;\n", 0, "lib/ has no place in the layer order"),
             # The root is on the include path: <...> and paths relative to the file reach our headers too.
