@@ -71,6 +71,7 @@ private slots:
     void cleanup();
     void deletedCourseLeavesTheList();
     void unreadableListShowsStoreDialog();
+    void unreadableListAtStartShowsStoreDialog();
     void paneFromListBringsRestingPage();
 
 private:
@@ -125,6 +126,18 @@ void TestWinPanes::unreadableListShowsStoreDialog()
     QVERIFY2(testdialogs::Text(dialog).contains("no such table"), qPrintable(testdialogs::Text(dialog)));
     QVERIFY(testdialogs::Button(dialog, Win::tr("Reset APP")));
     // A failed read is not an empty library: no welcome page.
+    QVERIFY(!win->Side()->Welcome()->isVisible());
+}
+
+void TestWinPanes::unreadableListAtStartShowsStoreDialog()
+{
+    // The first list is read while the window is being built: its failure must already reach the dialog.
+    QVERIFY(AddCourse(1, "Only", 100));
+    QVERIFY(QSqlQuery().exec("DROP TABLE packages"));
+    MakeWin();
+    QVERIFY(win->Side()->Courses()->Failed());
+    QCOMPARE(testdialogs::Open().size(), 1);
+    QVERIFY(testdialogs::Button(testdialogs::Open().first(), Win::tr("Reset APP")));
     QVERIFY(!win->Side()->Welcome()->isVisible());
 }
 

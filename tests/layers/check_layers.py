@@ -35,9 +35,10 @@ SQL_FREE = ("tools", "tests")
 SOURCE_SUFFIXES = (".h", ".hpp", ".cpp", ".cc", ".c")
 SKIPPED_DIRS = {".git", "resources", "deploy", "docs", "scripts"}
 
-INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+# "..." and <...> alike: the root is on the include path, so <course/wcourse.h> finds our header too.
+INCLUDE = re.compile(r'^\s*#\s*include\s*(?:"([^"]+)"|<([^>]+)>)')
 # The class's header, or the whole module that brings it.
-SQL_INCLUDE = re.compile(r'^\s*#\s*include\s*<(QSqlQuery|QtSql/QSqlQuery|QtSql/qsqlquery\.h|qsqlquery\.h|QtSql|QtSql/QtSql)>')
+SQL_INCLUDE = re.compile(r'^\s*#\s*include\s*[<"](QSqlQuery|QtSql/QSqlQuery|QtSql/qsqlquery\.h|qsqlquery\.h|QtSql|QtSql/QtSql)[>"]')
 SQL_TYPE = re.compile(r"\bQSqlQuery\b")
 
 
@@ -50,31 +51,60 @@ def Ranks():
 
 
 def WithoutComments(text):
-    """The text with comments and string literals blanked, line breaks kept, so line numbers still match."""
+    """The text with comments blanked and string literals emptied, line breaks kept, so line numbers still
+    match. The names of #include lines stay: they are what the check reads."""
     out = []
+    line = []  # what the current line holds so far, comments already blanked
     i = 0
     n = len(text)
     while i < n:
         c = text[i]
         if text.startswith("//", i):
             j = text.find("\n", i)
-            j = n if j < 0 else j
-            i = j
+            i = n if j < 0 else j
         elif text.startswith("/*", i):
             j = text.find("*/", i + 2)
             j = n if j < 0 else j + 2
-            out.append("".join(ch if ch == "\n" else " " for ch in text[i:j]))
+            blank = "".join(ch if ch == "\n" else " " for ch in text[i:j])
+            out.append(blank)
+            if "\n" in blank:
+                line = list(blank[blank.rfind("\n") + 1:])
+            else:
+                line.extend(blank)
             i = j
-        elif c in "\"'" and not text.startswith("#", text.rfind("\n", 0, i) + 1):
+        elif c in "\"'":
             j = i + 1
             while j < n and text[j] != c and text[j] != "\n":
                 j += 2 if text[j] == "\\" else 1
-            out.append(c + c)
-            i = min(j + 1, n)
+            j = min(j + 1, n)
+            # A directive keeps its strings (the include's name); a "/*" in one opens no comment either way.
+            literal = text[i:j] if "".join(line).lstrip().startswith("#") else c + c
+            out.append(literal)
+            line.extend(literal)
+            i = j
         else:
             out.append(c)
+            if c == "\n":
+                line = []
+            else:
+                line.append(c)
             i += 1
     return "".join(out)
+
+
+def IncludedPath(root, path, quoted, target):
+    """The file an include names, relative to root: a quoted name is looked for beside the including file
+    first, as the compiler does; then on the include path, which is the root."""
+    candidates = []
+    if quoted:
+        candidates.append(os.path.normpath(os.path.join(os.path.dirname(path), target)))
+    candidates.append(os.path.normpath(target))
+    for candidate in candidates:
+        if os.path.isfile(os.path.join(root, candidate)):
+            return candidate.replace(os.sep, "/")
+    # Not there (a generated file, a made-up tree): "../" and "./" count from the including file.
+    chosen = candidates[0] if quoted and target.startswith(".") else candidates[-1]
+    return chosen.replace(os.sep, "/")
 
 
 def SourceFiles(root):
@@ -103,15 +133,16 @@ def Check(root):
             continue
         with open(os.path.join(root, path), encoding="utf-8", errors="replace") as source:
             text = source.read()
-        lines = text.split("\n")
-        for number, line in enumerate(lines, 1):
+        code = WithoutComments(text).split("\n")
+        for number, line in enumerate(code, 1):
             match = INCLUDE.match(line)
             if not match or top in FREE:
                 continue
-            target = match.group(1)
-            if "/" not in target:
-                continue  # generated files beside the source (moc output)
-            into = target.split("/", 1)[0]
+            target = match.group(1) or match.group(2)
+            included = IncludedPath(root, path, match.group(1) is not None, target)
+            if "/" not in included or included.startswith("../"):
+                continue  # generated files beside the source (moc output), or nothing of ours
+            into = included.split("/", 1)[0]
             if into == top:
                 continue
             if into in FREE:
@@ -124,11 +155,10 @@ def Check(root):
                     offences.append((path, number, "%s/ includes %s: %s/ sits above %s/" % (top, target, into, top)))
         if top == "store" or top in SQL_FREE:
             continue
-        code = WithoutComments(text).split("\n")
-        for number, line in enumerate(lines, 1):
+        for number, line in enumerate(code, 1):
             if SQL_INCLUDE.match(line):
                 offences.append((path, number, "includes QSqlQuery outside store/"))
-            elif number <= len(code) and SQL_TYPE.search(code[number - 1]) and not INCLUDE.match(line):
+            elif SQL_TYPE.search(line) and not INCLUDE.match(line):
                 offences.append((path, number, "uses QSqlQuery outside store/"))
     return offences
 

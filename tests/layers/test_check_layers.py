@@ -21,6 +21,7 @@ CLEAN = {
     "widgets/wpane.h": "#pragma once\n",
     "course/scourses.cpp": '#include "widgets/wpane.h"\n// QSqlQuery went to store/\n'
                            'const char *note = "no QSqlQuery here";\nconst char quote = \'"\';\nint QSqlQueryCount;\n',
+    "course/scourses.h": "#pragma once\n",
     "player/wmain.cpp": '#include "course/scourses.h"\n#include "wmain.moc"\n',
     "download/sdownloads.cpp": '#include "player/wmain.h"\n',
     "settings/ssettings.cpp": '#include "course/scourses.h"\n',
@@ -30,6 +31,9 @@ CLEAN = {
     "tools/service/store.cpp": "#include <QSqlQuery>\n",
     "build/app/moc_win.cpp": '#include "../../app/win.h"\n#include "app/win.h"\n',
     "resources/fonts/make.h": '#include "app/win.h"\n',
+    # An include that is commented out is no include; a header beside the file is its own folder.
+    "player/wfoot.cpp": '/* was:\n#include "app/win.h"\n*/\n// #include <app/win.h>\n#include "wfoot.h"\n',
+    "player/wfoot.h": "#pragma once\n",
 }
 
 
@@ -65,8 +69,18 @@ class CheckLayers(unittest.TestCase):
             ("exam/mexam.cpp", "void F()\n{\n    QSqlQuery q;\n}\n", 3, "uses QSqlQuery outside store/"),
             ("bench/benchcourses.cpp", "  #  include <QSqlQuery>\n", 1, "includes QSqlQuery outside store/"),
             ("settings/ssettings.cpp", "#include <QtSql>\n", 1, "includes QSqlQuery outside store/"),
+            ("player/decoder.cpp", '#include "QtSql/qsqlquery.h"\n', 1, "includes QSqlQuery outside store/"),
             ("fuzz/fuzz_refresh.cpp", "/* a */ QSqlQuery q; // b\n", 1, "uses QSqlQuery outside store/"),
             ("lib/extra.cpp", "int x;\n", 0, "lib/ has no place in the layer order"),
+            # The root is on the include path: <...> and paths relative to the file reach our headers too.
+            ("course/wcourse.cpp", "#include <app/win.h>\n", 1, "app/ sits above course/"),
+            ("store/store.h", "#pragma once\n#  include <widgets/wpane.h>\n", 2, "widgets/ sits above store/"),
+            ("course/wcourse.cpp", '#include "../app/win.h"\n', 1, "app/ sits above course/"),
+            ("widgets/wpane.cpp", '#include "./course/scourses.h"\n', 1, "course/ sits above widgets/"),
+            ("player/wmain.cpp", '#include /* the window */ "app/win.h"\n', 1, "app/ sits above player/"),
+            ("exam/mexam.cpp", '/* a */ #include "settings/ssettings.h"\n', 1, "settings/ sits above exam/"),
+            ("exam/mtext.cpp", '#define OPEN "/*"\n#include "app/win.h"\nconst char *c = "*/";\n', 2, "app/ sits above exam/"),
+            ("exam/mtext.cpp", '#define OPEN "/*"\nQSqlQuery q;\nconst char *c = "*/";\n', 2, "uses QSqlQuery outside store/"),
         ]
         for path, text, line, reason in cases:
             with self.subTest(path=path, reason=reason):
@@ -74,6 +88,18 @@ class CheckLayers(unittest.TestCase):
                 self.assertEqual(len(offences), 1, offences)
                 self.assertEqual(offences[0][:2], (path, line))
                 self.assertIn(reason, offences[0][2])
+
+    def test_every_folder_is_held_to_its_rank(self):
+        # Each folder of the order against each other: down is allowed, up and sideways are not.
+        ranks = check_layers.Ranks()
+        for source, own in ranks.items():
+            for target, theirs in ranks.items():
+                if source == target:
+                    continue
+                with self.subTest(source=source, target=target):
+                    offences = self.Offences({"%s/probe.cpp" % source: '#include "%s/probe.h"\n' % target,
+                                              "%s/probe.h" % target: "#pragma once\n"})
+                    self.assertEqual(len(offences), 0 if theirs < own else 1, offences)
 
     def test_every_offence_of_a_file_is_listed(self):
         offences = self.Offences({"course/refresh.cpp": '#include "app/win.h"\n#include "exam/mtext.h"\n'

@@ -96,6 +96,7 @@ private slots:
     void footSetMedia();
     void footPlayIcon();
     void footDraggingKeepsSlider();
+    void footIntentsAndSteps();
     void footChapterLabel_data();
     void footChapterLabel();
     void footTitleElision();
@@ -464,6 +465,55 @@ void TestPlayerControls::footDraggingKeepsSlider()
     foot->SetPosition(61);
     QCOMPARE(slider->value(), 61);
     QCOMPARE(seeks.count(), 1);  // reports never echo back as seeks
+}
+
+void TestPlayerControls::footIntentsAndSteps()
+{
+    WFoot foot;
+    QSignalSpy plays(&foot, &WFoot::PlayToggleRequested);
+    QSignalSpy seeks(&foot, &WFoot::SeekRequested);
+    QSignalSpy gains(&foot, &WFoot::GainChanged);
+    QSignalSpy rates(&foot, &WFoot::RateChanged);
+
+    foot.PlayButton()->click();
+    QCOMPARE(plays.count(), 1);
+    // Reports of the engine never come back as seeks; the user's move does.
+    foot.SetMedia(QStringLiteral("Item"), 100, {});
+    foot.SetPosition(40);
+    QCOMPARE(seeks.count(), 0);
+    foot.Position()->setValue(70);
+    QCOMPARE(seeks.count(), 1);
+    QCOMPARE(seeks.last().at(0).toInt(), 70);
+
+    // A value the bar already holds is said by nobody; a new one once; the ends stop the steps.
+    foot.SetGain(foot.GainValue());
+    QCOMPARE(gains.count(), 0);
+    foot.SetGain(250);
+    QCOMPARE(foot.GainValue(), 100);
+    QCOMPARE(gains.count(), 1);
+    foot.StepGain(1);
+    QCOMPARE(gains.count(), 1);
+    foot.StepGain(-1);
+    QCOMPARE(gains.count(), 2);
+    QCOMPARE(gains.last().at(0).toInt(), foot.GainValue());
+    QVERIFY(foot.GainValue() < 100);
+
+    // The label follows every rate the bar takes, whoever set it.
+    foot.SetRateStep(foot.MaximumRateStep());
+    QCOMPARE(rates.count(), 1);
+    QCOMPARE(foot.Rate()->Label()->text(), QStringLiteral("4.0x"));
+    foot.StepRate(1);
+    QCOMPARE(rates.count(), 1);
+    foot.SetRateStep(foot.MinimumRateStep());
+    foot.StepRate(-1);
+    QCOMPARE(rates.count(), 2);
+    QCOMPARE(foot.Rate()->Label()->text(), QStringLiteral("0.5x"));
+    foot.StepRate(1);
+    QCOMPARE(rates.count(), 3);
+    QCOMPARE(foot.RateStep(), foot.MinimumRateStep() + 1);
+    QCOMPARE(foot.Rate()->Label()->text(), WRate::RateText(foot.RateStep()));
+    QCOMPARE(plays.count(), 1);
+    QCOMPARE(seeks.count(), 1);
 }
 
 void TestPlayerControls::footChapterLabel_data()

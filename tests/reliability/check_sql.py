@@ -15,8 +15,11 @@ Usage: check_sql.py [ROOT]        exits 1 and lists the findings, 0 when clean
 import os
 import re
 import sys
+import tempfile
 
-FOLDERS = ("app", "store", "course", "player", "download", "exam", "settings", "tools")
+# Scanned besides every folder the build's LUMORA_DIRS names, so a folder the program gains is never skipped.
+FOLDERS = ("app", "base", "widgets", "store", "course", "player", "download", "exam", "settings", "tools")
+PROGRAM_DIRS = re.compile(r"set\(\s*LUMORA_DIRS\b([^)]*)\)")
 SQL_VERB = re.compile(r'"\s*(SELECT|INSERT|UPDATE|DELETE|REPLACE|CREATE|DROP|ALTER|PRAGMA|ATTACH|WITH)\b')
 CALL = re.compile(r'(?:\.|->)\s*(exec|prepare)\s*\(')
 QUERY_CTOR = re.compile(r'\bQSqlQuery\s+\w+\s*\(')
@@ -126,9 +129,19 @@ def check_text(text, name="<text>"):
     return sorted(set(findings))
 
 
+def program_folders(root):
+    """The folders the build compiles into the program, as its CMakeLists.txt lists them."""
+    try:
+        with open(os.path.join(root, "CMakeLists.txt"), encoding="utf-8", errors="replace") as fh:
+            match = PROGRAM_DIRS.search(fh.read())
+    except OSError:
+        return []
+    return match.group(1).split() if match else []
+
+
 def check_tree(root):
     findings = []
-    for folder in FOLDERS:
+    for folder in sorted(set(FOLDERS) | set(program_folders(root))):
         for base, _dirs, files in os.walk(os.path.join(root, folder)):
             for f in sorted(files):
                 if f.endswith((".cpp", ".h")):
@@ -170,6 +183,18 @@ def self_test():
         found = check_text(sample)
         if found:
             print("false alarm:", found)
+            failed += 1
+    # Every folder of the program is read, also one the list above does not name yet.
+    with tempfile.TemporaryDirectory() as root:
+        for folder in ("base", "newfolder"):
+            os.makedirs(os.path.join(root, folder))
+            with open(os.path.join(root, folder, "a.cpp"), "w", encoding="utf-8") as fh:
+                fh.write(BAD[0] + "\n")
+        with open(os.path.join(root, "CMakeLists.txt"), "w", encoding="utf-8") as fh:
+            fh.write("set(LUMORA_DIRS app base\n  newfolder store)\n")
+        found = sorted({f.split(":", 1)[0].replace(os.sep, "/") for f in check_tree(root)})
+        if found != ["base/a.cpp", "newfolder/a.cpp"]:
+            print("tree not fully read:", found)
             failed += 1
     print("%d bad and %d good samples, %d wrong" % (len(BAD), len(GOOD), failed))
     return 1 if failed else 0
