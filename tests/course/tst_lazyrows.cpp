@@ -87,6 +87,7 @@ private slots:
     void resumeMarkDeepInClosedSegment();
     void currentRowSearchedAwayAndBack();
     void mixedActionsKeepRowsConsistent();
+    void scrollingUpKeepsTheListStill();
 
 private:
     SCourse *Shown();
@@ -471,6 +472,60 @@ void TestLazyRows::mixedActionsKeepRowsConsistent()
             QVERIFY2(!viewport->rect().intersects(seen), qPrintable(row + QStringLiteral(" unmade in the view")));
         }
     }
+}
+
+
+void TestLazyRows::scrollingUpKeepsTheListStill()
+{
+    // Tiles differ in height with their descriptions; the ones made above the view as the reader scrolls
+    // up must not move what the reader is looking at.
+    QSqlQuery q;
+    QVERIFY(q.exec("DELETE FROM courses"));
+    QVERIFY(q.exec("DELETE FROM packages"));
+    for (int n = 1; n <= 120; ++n) {
+        const QByteArray lid = QByteArray::fromHex(Id(n).toLatin1());
+        q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue("{}");
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO courses (lid, cid, info, path, last) VALUES (?, ?, ?, ?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue(QByteArray::fromHex(Id(5000 + n).toLatin1()));
+        q.addBindValue(QStringLiteral("{\"name\":\"Course %1\",\"desc\":\"<p>%2</p>\"}")
+                           .arg(n)
+                           .arg(QStringLiteral("word ").repeated((n * 37) % 60)));
+        q.addBindValue("/nonexistent");
+        q.addBindValue(n);
+        QVERIFY(q.exec());
+    }
+    SCourses list(nullptr);
+    list.resize(350, 500);
+    QVERIFY(list.Reload());
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScrollBar *bar = list.ScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    QWidget *viewport = list.ScrollArea()->viewport();
+    int steps = 0;
+    while (bar->value() > 30) {
+        // The tile in the middle of the view moves by the scroll step, and by nothing else.
+        QWidget *seen = nullptr;
+        for (int y = 200; !seen && y < 400; y += 5) {
+            seen = list.Body()->childAt(list.Body()->mapFrom(viewport, QPoint(100, y)));
+            while (seen && !qobject_cast<WCourse *>(seen))
+                seen = seen->parentWidget();
+        }
+        QVERIFY(seen);
+        const int before = seen->mapTo(viewport, QPoint(0, 0)).y();
+        bar->setValue(bar->value() - 30);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen->mapTo(viewport, QPoint(0, 0)).y(), before + 30);
+        ++steps;
+    }
+    QVERIFY(steps > 50);
+    QVERIFY(list.Tiles().first()->Built());
 }
 
 QTEST_MAIN(TestLazyRows)
