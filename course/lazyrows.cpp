@@ -232,6 +232,10 @@ void LazyRows::Fill()
     for (int pass = 0; pass < 8; ++pass) {
         QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         bool madeAny = false;
+        // A made row in the view keeps its place on the screen: rows made above it rarely have
+        // exactly the estimated height, and the list under the reader's eyes would jump.
+        QPointer<QWidget> anchor = Anchor();
+        const int anchorY = anchor ? anchor->mapTo(viewport, QPoint(0, 0)).y() : 0;
         for (int c = 0; c < containers.size(); ++c) {
             QWidget *container = containers.at(c);
             if (!container || !container->isVisible() || !container->layout())
@@ -255,8 +259,36 @@ void LazyRows::Fill()
         Measure();
         if (!madeAny)
             break;
+        if (anchor) {
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+            if (const int moved = anchor->mapTo(viewport, QPoint(0, 0)).y() - anchorY)
+                area->verticalScrollBar()->setValue(area->verticalScrollBar()->value() + moved);
+        }
     }
     filling = false;
+}
+
+QWidget *LazyRows::Anchor() const
+{
+    // Taken before any row is made: showing a row lays its list out at once.
+    QWidget *viewport = area->viewport();
+    for (const QPointer<QWidget> &container : containers) {
+        if (!container || !container->isVisible() || !container->layout())
+            continue;
+        const int top = container->mapFrom(viewport, QPoint(0, 0)).y();
+        QLayout *layout = container->layout();
+        for (int i = 0, n = layout->count(); i < n; ++i) {
+            auto *slot = dynamic_cast<Slot *>(layout->itemAt(i));
+            if (!slot || !slot->made || slot->isEmpty())
+                continue;
+            const QRect place = slot->geometry();
+            if (place.top() >= top + viewport->height())
+                break;
+            if (place.bottom() >= top)
+                return slot->row;
+        }
+    }
+    return nullptr;
 }
 
 bool LazyRows::eventFilter(QObject *watched, QEvent *event)

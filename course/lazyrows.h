@@ -59,6 +59,8 @@ private:
     void Schedule();
     void MakeSlot(Slot *slot);
     void Measure();
+    // The first made row in the view, which Fill keeps in its place.
+    QWidget *Anchor() const;
 
     QScrollArea *area;
     QPointer<QWidget> body;

@@ -22,6 +22,7 @@
 #include <QSignalSpy>
 #include <QSqlQuery>
 #include <QTemporaryDir>
+#include <QRandomGenerator>
 #include <QtTest>
 
 Q_DECLARE_METATYPE(WContent *)
@@ -82,6 +83,11 @@ private slots:
     void passedGateFreesRowNeverMade();
     void openSegmentMakesRowsInView();
     void courseListBuildsTilesInView();
+    void rightToLeftRowMadeLater();
+    void resumeMarkDeepInClosedSegment();
+    void currentRowSearchedAwayAndBack();
+    void mixedActionsKeepRowsConsistent();
+    void scrollingUpKeepsTheListStill();
 
 private:
     SCourse *Shown();
@@ -323,6 +329,203 @@ void TestLazyRows::courseListBuildsTilesInView()
     QVERIFY(!middle->isHidden());
     QTRY_VERIFY(middle->Built() && middle->isVisible());
     QCOMPARE(middle->NameLabel()->text(), QStringLiteral("\u200E") + "Course 150");
+}
+
+
+void TestLazyRows::rightToLeftRowMadeLater()
+{
+    // Farsi and Arabic: a row made long after the load, even one whose widgets were built while it
+    // waited, is mirrored like the rows made at once.
+    pane = new SCourse(nullptr);
+    pane->setLayoutDirection(Qt::RightToLeft);
+    pane->resize(350, 500);
+    pane->Load(QDir(folder.path()), QJsonObject{{"name", "Long"}}, Document(), QJsonObject{{"confs", 0}});
+    pane->show();
+    QVERIFY(QTest::qWaitForWindowExposed(pane));
+    WContent *near = Item(3);
+    QTRY_VERIFY(pane->Rows()->Made(near));
+    WContent *far = Item(200);
+    QVERIFY(far->NameLabel());  // built while it waits
+    QVERIFY(!pane->Rows()->Made(far));
+    pane->Search("lesson 200");
+    QTRY_VERIFY(pane->Rows()->Made(far) && InView(pane, far));
+    pane->Search(QString());
+    pane->ScrollArea()->ensureWidgetVisible(near);
+    QTRY_VERIFY(InView(pane, near));
+    QCOMPARE(far->layoutDirection(), Qt::RightToLeft);
+    // Names end at the same right edge; the icon sits at the left.
+    const QRect nearName = near->NameLabel()->geometry();
+    const QRect farName = far->NameLabel()->geometry();
+    QCOMPARE(farName.right(), nearName.right());
+    QVERIFY(far->IconLabel()->geometry().right() < farName.left());
+}
+
+void TestLazyRows::resumeMarkDeepInClosedSegment()
+{
+    QVERIFY(Shown());
+    pane->activateWindow();
+    WSegment *appendix = pane->Segments().at(0);
+    WContent *far = appendix->Items().at(80);
+    QVERIFY(!appendix->Content()->isVisible());
+    pane->MarkResume(far->id);
+    QVERIFY(pane->Rows()->Made(far));
+    QVERIFY(appendix->Content()->isVisible());
+    QTRY_VERIFY(InView(pane, far));
+    QTRY_COMPARE(pane->window()->focusWidget(), far);
+    // The rows made around it afterwards do not push it out of sight.
+    QTest::qWait(100);
+    QVERIFY(InView(pane, far));
+    QVERIFY(far->NameLabel()->isVisible());
+}
+
+void TestLazyRows::currentRowSearchedAwayAndBack()
+{
+    QVERIFY(Shown());
+    WContent *far = Item(250);
+    pane->Search("lesson 377");
+    far->SetCurrent(true);  // opened from the desktop's media keys while the search hides it
+    QVERIFY(pane->Rows()->Made(far));
+    QVERIFY(far->isHidden());
+    pane->Search(QString());
+    QVERIFY(!far->isHidden());
+    pane->ScrollArea()->ensureWidgetVisible(far);
+    QTRY_VERIFY(InView(pane, far));
+    QVERIFY(far->NameLabel()->isVisible());
+    QVERIFY(far->DescLabel()->isVisible());
+
+    // Rows searched away and back while the list waits hidden, as the search bar does it, then made.
+    far->SetCurrent(false);
+    pane->ScrollArea()->hide();
+    pane->Search("zzz");
+    pane->Search(QString());
+    pane->ScrollArea()->show();
+    WContent *other = Item(330);
+    QVERIFY(!pane->Rows()->Made(other));
+    QScrollBar *bar = pane->ScrollArea()->verticalScrollBar();
+    while (!pane->Rows()->Made(other) && bar->value() < bar->maximum()) {
+        bar->setValue(bar->value() + 40);
+        QCoreApplication::processEvents();
+    }
+    pane->ScrollArea()->ensureWidgetVisible(other);
+    QTRY_VERIFY(InView(pane, other));
+    QVERIFY(other->NameLabel()->isVisible());
+}
+
+void TestLazyRows::mixedActionsKeepRowsConsistent()
+{
+    // Searches, scrolls, segment clicks, resume marks, current rows, resizes and reloads in a fixed
+    // random order; after each: every row is shown exactly when it matches, every made row sits in
+    // its list, and no shown row in the view is left unmade.
+    QVERIFY(Shown());
+    QRandomGenerator rng(7);
+    QScrollBar *bar = pane->ScrollArea()->verticalScrollBar();
+    QString query;
+    const QStringList queries{QString(), "lesson 3", "extra", "zzz", "topic 1", "lesson", "appendix"};
+    for (int step = 0; step < 200; ++step) {
+        const int action = rng.bounded(7);
+        const QString where = QStringLiteral("step %1, action %2").arg(step).arg(action);
+        if (action == 0) {
+            query = queries.at(rng.bounded(queries.size()));
+            const bool waiting = rng.bounded(2);
+            if (waiting)
+                pane->ScrollArea()->hide();
+            pane->Search(query);
+            pane->ScrollArea()->show();
+        } else if (action == 1) {
+            bar->setValue(rng.bounded(bar->maximum() + 1));
+        } else if (action == 2) {
+            WSegment *appendix = pane->Segments().at(0);
+            appendix->SetOpen(!appendix->Content()->isVisible());
+        } else if (action == 3) {
+            pane->MarkResume(pane->Items().at(rng.bounded(pane->Items().size()))->id);
+        } else if (action == 4) {
+            WContent *item = pane->Items().at(rng.bounded(pane->Items().size()));
+            item->SetCurrent(true);
+            if (rng.bounded(2))
+                item->SetCurrent(false);
+        } else if (action == 5) {
+            pane->resize(300 + rng.bounded(200), 300 + rng.bounded(400));
+        } else if (rng.bounded(10) == 0) {
+            pane->Load(QDir(folder.path()), QJsonObject{{"name", "Long"}}, Document(), QJsonObject{{"confs", 0}});
+            query.clear();
+        }
+        QTest::qWait(1);
+        QCoreApplication::processEvents();
+        QWidget *viewport = pane->ScrollArea()->viewport();
+        for (WContent *item : pane->Items()) {
+            const QString row = where + QStringLiteral(", row ") + item->NumberedName();
+            QVERIFY2(item->isHidden() == !item->Matches(query), qPrintable(row));
+            QWidget *list = item->segment ? item->segment->Content() : pane->Body();
+            if (pane->Rows()->Made(item)) {
+                QVERIFY2(item->parentWidget() == list, qPrintable(row));
+                continue;
+            }
+            QVERIFY2(!item->isVisible(), qPrintable(row));
+            if (item->isHidden() || !list->isVisible())
+                continue;
+            int index = list->layout()->count();
+            while (--index >= 0 && list->layout()->itemAt(index)->widget() != item) {
+            }
+            QVERIFY2(index >= 0, qPrintable(row));
+            const QRect place = list->layout()->itemAt(index)->geometry();
+            const QRect seen(list->mapTo(viewport, place.topLeft()), place.size());
+            QVERIFY2(!viewport->rect().intersects(seen), qPrintable(row + QStringLiteral(" unmade in the view")));
+        }
+    }
+}
+
+
+void TestLazyRows::scrollingUpKeepsTheListStill()
+{
+    // Tiles differ in height with their descriptions; the ones made above the view as the reader scrolls
+    // up must not move what the reader is looking at.
+    QSqlQuery q;
+    QVERIFY(q.exec("DELETE FROM courses"));
+    QVERIFY(q.exec("DELETE FROM packages"));
+    for (int n = 1; n <= 120; ++n) {
+        const QByteArray lid = QByteArray::fromHex(Id(n).toLatin1());
+        q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue("{}");
+        QVERIFY(q.exec());
+        q.prepare("INSERT INTO courses (lid, cid, info, path, last) VALUES (?, ?, ?, ?, ?)");
+        q.addBindValue(lid);
+        q.addBindValue(QByteArray::fromHex(Id(5000 + n).toLatin1()));
+        q.addBindValue(QStringLiteral("{\"name\":\"Course %1\",\"desc\":\"<p>%2</p>\"}")
+                           .arg(n)
+                           .arg(QStringLiteral("word ").repeated((n * 37) % 60)));
+        q.addBindValue("/nonexistent");
+        q.addBindValue(n);
+        QVERIFY(q.exec());
+    }
+    SCourses list(nullptr);
+    list.resize(350, 500);
+    QVERIFY(list.Reload());
+    QVERIFY(QTest::qWaitForWindowExposed(&list));
+    QScrollBar *bar = list.ScrollArea()->verticalScrollBar();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    bar->setValue(bar->maximum());
+    QCoreApplication::processEvents();
+    QWidget *viewport = list.ScrollArea()->viewport();
+    int steps = 0;
+    while (bar->value() > 30) {
+        // The tile in the middle of the view moves by the scroll step, and by nothing else.
+        QWidget *seen = nullptr;
+        for (int y = 200; !seen && y < 400; y += 5) {
+            seen = list.Body()->childAt(list.Body()->mapFrom(viewport, QPoint(100, y)));
+            while (seen && !qobject_cast<WCourse *>(seen))
+                seen = seen->parentWidget();
+        }
+        QVERIFY(seen);
+        const int before = seen->mapTo(viewport, QPoint(0, 0)).y();
+        bar->setValue(bar->value() - 30);
+        QCoreApplication::processEvents();
+        QCOMPARE(seen->mapTo(viewport, QPoint(0, 0)).y(), before + 30);
+        ++steps;
+    }
+    QVERIFY(steps > 50);
+    QVERIFY(list.Tiles().first()->Built());
 }
 
 QTEST_MAIN(TestLazyRows)
