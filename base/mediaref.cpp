@@ -4,15 +4,14 @@
 
 namespace {
 
-constexpr int kNewestVersion = 3;
 
 }  // namespace
 
 qint64 MediaFileLength(const QString &filePath, qint64 containerSize)
 {
     QFile media(filePath);
-    char first = kNewestVersion;
+    char first = kNewestMediaVersion;
     if (media.open(QIODevice::ReadOnly) && media.read(&first, 1) != 1)
-        first = kNewestVersion;
+        first = kNewestMediaVersion;
     return containerSize + MediaHeaderLength(static_cast<unsigned char>(first));
 }

@@ -14,6 +14,9 @@ struct MediaRef {
     int cdn[2] = {0, 0};      // delivery-host masks of the two variants
 };
 
+// The newest media format version this player reads (the first byte of a media file).
+constexpr int kNewestMediaVersion = 3;
+
 // Length of a media file's header for the format version in its first byte.
 inline int MediaHeaderLength(int version)
 {

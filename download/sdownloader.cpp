@@ -12,7 +12,6 @@
 #include <QUrl>
 
 namespace {
-constexpr int kNewestVersion = 3;
 constexpr int kLongestHeader = 186;
 constexpr int kStopPollMs = 10;
 }  // namespace
@@ -126,7 +125,7 @@ void SDownloader::Open(qint64 id, const QString &templateAddress, const QString 
         return;
     }
     const qint64 present = file.size();
-    int version = kNewestVersion;
+    int version = kNewestMediaVersion;
     if (present > 0) {
         char first = 0;
         if (file.read(&first, 1) != 1) {
@@ -243,7 +242,7 @@ void SDownloader::OnFinished(QNetworkReply *answer, int version, int host, int r
         }
         if (status == 400) {
             if (file.resize(0) && file.seek(0)) {
-                expected = entrySize + Downloader::HeaderLength(kNewestVersion);
+                expected = entrySize + Downloader::HeaderLength(kNewestMediaVersion);
                 Request(0, 0, 0);
                 return;
             }

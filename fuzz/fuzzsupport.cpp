@@ -1,5 +1,6 @@
 #include "fuzz/fuzzsupport.h"
 
+#include "base/mediaref.h"
 #include "player/nolt.h"
 #include "store/settings.h"
 #include "store/store.h"
@@ -14,7 +15,6 @@ namespace Fuzz {
 
 namespace {
 constexpr int kHeaderMin = 184;
-constexpr int kNewestVersion = 3;
 
 QTemporaryDir *scratch = nullptr;
 
@@ -57,7 +57,7 @@ uint32_t Take(const uint8_t *&data, size_t &size, int bytes)
 bool Media::Open(const uint8_t *data, size_t size)
 {
     // Same header rule as the decoder: versions 0 and 2 have 186 header bytes, 1 and 3 have 184.
-    if (size < size_t(kHeaderMin) || data[0] > kNewestVersion)
+    if (size < size_t(kHeaderMin) || data[0] > kNewestMediaVersion)
         return false;
     const int headerSize = data[0] == 0 || data[0] == 2 ? 186 : 184;
     if (size < size_t(headerSize))

@@ -14,7 +14,6 @@
 #include <climits>
 
 namespace {
-constexpr int kNewestVersion = 3;
 constexpr int kLongestHeader = 186;
 constexpr int kHostBits = 10;
 constexpr int kStopPollMs = 5;
@@ -104,14 +103,14 @@ bool Downloader::StartFile(const QString &name, qint64 size, int hostMask)
     SetMessage({});
 
     const qint64 length = std::max<qint64>(file.Length(), 0);
-    int version = kNewestVersion;
+    int version = kNewestMediaVersion;
     if (length > 0) {
         char first = 0;
         if (file.ReadAt(0, &first, 1) != 1)
             throw EX{ErrFileRead, file.Error(), {}};
         version = static_cast<unsigned char>(first);
     }
-    if (version > kNewestVersion)
+    if (version > kNewestMediaVersion)
         throw EX{ErrNewerFile, 0, {}};
     fileVersion = version;
     received = length;
@@ -144,7 +143,7 @@ bool Downloader::StartFile(const QString &name, qint64 size, int hostMask)
     busy = true;
     emit FetchQueued();
 
-    if (version == kNewestVersion && length >= kLongestHeader) {
+    if (version == kNewestMediaVersion && length >= kLongestHeader) {
         headerReady = true;
         return true;
     }
@@ -294,9 +293,9 @@ void Downloader::OnFinished(QNetworkReply *answer, int hostIndex, int hostCount,
             hosts.remove(hostIndex);
         Fetch();
     } else if (status == 500) {
-        fileVersion = kNewestVersion;
+        fileVersion = kNewestMediaVersion;
         received = 0;
-        fullLength = containerSize + HeaderLength(kNewestVersion);
+        fullLength = containerSize + HeaderLength(kNewestMediaVersion);
         if (file.Truncate())
             Fetch();
         else

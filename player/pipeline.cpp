@@ -21,7 +21,6 @@ namespace {
 constexpr int kPollMs = 50;
 constexpr int kHeaderRead = 186;
 constexpr int kHeaderMin = 184;
-constexpr int kNewestVersion = 3;
 constexpr int kClipSourceRate = 8000;
 constexpr int kClipSeconds = 6;
 constexpr int kClipBlock = 1024;
@@ -136,7 +135,7 @@ void Pipeline::ReadHeader(qint64 containerSize)
     if (got < kHeaderMin)
         throw EX{ErrFileRead, ShortHeaderValue, {}};
     control.formatVersion = quint8(header[0]);
-    if (control.formatVersion > kNewestVersion)
+    if (control.formatVersion > kNewestMediaVersion)
         throw EX{ErrNewerFile, 0, {}};
     const int headerSize = control.formatVersion == 0 || control.formatVersion == 2 ? 186 : 184;
     reader.Reset(headerSize, containerSize);
