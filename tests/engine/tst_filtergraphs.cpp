@@ -506,6 +506,33 @@ private slots:
         }
     }
 
+    // The surface holds the last picture until the next one comes: the converter's pooled buffers must not be
+    // handed out again while a picture is held, across a change of size (a resize) and the converter's end.
+    void heldPicturesStayIntact()
+    {
+        av::Codec small = VideoCodec(64, 36, AV_PIX_FMT_YUV420P);
+        av::Codec large = VideoCodec(80, 46, AV_PIX_FMT_YUV420P);
+        auto corner = [](const av::Frame &f) { return *reinterpret_cast<const uint32_t *>(f->data[0]) & 0xffffff; };
+        av::Frame black, white;
+        {
+            PictureConverter converter;
+            black = converter.Convert(Picture(small.get(), 16, 0));
+            QVERIFY(black);
+            QCOMPARE(corner(black), 0u);
+            white = converter.Convert(Picture(small.get(), 235, 1));
+            QVERIFY(white && white->data[0] != black->data[0]);
+            QCOMPARE(corner(white), 0xffffffu);
+            av::Frame resized = converter.Convert(Picture(large.get(), 235, 2));
+            QVERIFY(resized);
+            QCOMPARE(resized->width, 80);
+            resized.reset();
+            black.reset();  // back to the pool of the old size, which has been let go of
+            av::Frame again = converter.Convert(Picture(small.get(), 128, 3));
+            QVERIFY(again && again->width == 64);
+        }
+        QCOMPARE(corner(white), 0xffffffu);  // outlives the converter
+    }
+
     void invisibleImage_data()
     {
         QTest::addColumn<QImage>("image");
