@@ -20,6 +20,7 @@
 #include <QPointer>
 #include <QThread>
 #include <QTranslator>
+#include <QWindow>
 #include <cstdio>
 
 void PrepareProcess()
@@ -65,31 +66,6 @@ void RegisterFonts()
     for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf", ":/font/ft.ttf"})
         QFontDatabase::addApplicationFont(QLatin1String(font));  // a missing font leaves Qt's default
 }
-
-// Once the main window has been painted, the engine readies the sound back end and the decoders on its own
-// thread: the first lecture then opens as fast as any later one, and the window shows no later for it.
-class WarmAfterPaint : public QObject {
-public:
-    explicit WarmAfterPaint(Win *win) : win(win) { qApp->installEventFilter(this); }
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint && watched->isWidgetType() &&
-            static_cast<QWidget *>(watched)->window() == win) {
-            qApp->removeEventFilter(this);
-            // Queued: the paint in progress finishes first.
-            QMetaObject::invokeMethod(this, [this] {
-                if (Decoder *engine = win->Engine())
-                    engine->WarmUp();
-            }, Qt::QueuedConnection);
-        }
-        return false;
-    }
-
-private:
-    Win *win;
-};
 
 // No translation is installed yet, so the key shows as it is; the file is named so the user can find it.
 int ShowFatalStoreDialog()
@@ -152,7 +128,12 @@ int RunApplication(QApplication &app)
     int result;
     {
         Win win;
-        WarmAfterPaint warm(&win);
+        // Once the window shows, the engine readies the sound back end and the decoders on its own thread: the
+        // first lecture then opens as fast as any later one, and the window shows no later for it.
+        AfterFirstPaint warm(&win, [&win] {
+            if (Decoder *engine = win.Engine())
+                engine->WarmUp();
+        });
         instance.SetReceiver([&win](const QString &link) { win.OpenLink(link); });
         if (!request.link.isEmpty())
             instance.Open(request.link);  // this start's own link, once the window is there
@@ -161,4 +142,32 @@ int RunApplication(QApplication &app)
     }
     QCoreApplication::removeTranslator(&translator);
     return result;
+}
+
+AfterFirstPaint::AfterFirstPaint(QWidget *window, std::function<void()> then) : window(window), then(std::move(then))
+{
+    const QWindow *handle = window->windowHandle();
+    if (window->isVisible() && handle && handle->isExposed())
+        Fire();
+    else
+        qApp->installEventFilter(this);
+}
+
+bool AfterFirstPaint::eventFilter(QObject *watched, QEvent *event)
+{
+    if (event->type() == QEvent::Paint && watched->isWidgetType() &&
+        static_cast<QWidget *>(watched)->window() == window) {
+        qApp->removeEventFilter(this);
+        Fire();
+    }
+    return false;
+}
+
+void AfterFirstPaint::Fire()
+{
+    if (fired)
+        return;
+    fired = true;
+    // Queued: a paint in progress, and the updates already asked for, finish first.
+    QMetaObject::invokeMethod(this, [this] { then(); }, Qt::QueuedConnection);
 }

@@ -1,7 +1,28 @@
 #pragma once
+#include <QObject>
 #include <QStringList>
+#include <functional>
 
 class QApplication;
+class QWidget;
+
+// Calls `then` once, from the event loop, after the window has been painted. A window already on screen
+// when this is made has been painted already (the main window paints inside its own constructor on most
+// platforms) and may not paint again until the user does something: `then` is queued at once for it.
+class AfterFirstPaint : public QObject {
+public:
+    AfterFirstPaint(QWidget *window, std::function<void()> then);
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override;
+
+private:
+    void Fire();
+
+    QWidget *window;
+    std::function<void()> then;
+    bool fired = false;
+};
 
 // Process start-up, in order. PrepareProcess runs before the application object exists; RunApplication
 // does the rest and returns the process's exit status.

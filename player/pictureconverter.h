@@ -19,9 +19,9 @@ public:
     av::Frame Convert(av::Frame frame);
 
 private:
-    bool Prepare(int width, int height, int format);
+    bool Prepare(int width, int height, int format, int colorspace);
 
     SwsContext *scaler = nullptr;
     AVBufferPool *pool = nullptr;  // RGB buffers, reused once the surface lets go of a picture
-    int width = 0, height = 0, format = -1, lineSize = 0;
+    int width = 0, height = 0, format = -1, colorspace = -1, lineSize = 0;
 };

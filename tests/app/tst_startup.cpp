@@ -83,6 +83,8 @@ private slots:
     void storedLanguageDecidesDirection();
     void unopenableStoreEndsInFatalDialog();
     void storeThatIsNoDatabaseEndsInFatalDialog();
+    void afterFirstPaint_data();
+    void afterFirstPaint();
 };
 
 void TestStartup::siteBaseFollowsLanguage_data()
@@ -288,6 +290,40 @@ void TestStartup::storeThatIsNoDatabaseEndsInFatalDialog()
     CloseDefaultStore();
     QVERIFY(file.open(QIODevice::ReadOnly));
     QCOMPARE(file.readAll(), garbage);  // never overwritten
+}
+
+// The warm-up waits for the window's first paint, once: the main window paints inside its own constructor,
+// before the watcher exists, and an idle window does not paint again, so a window already shown counts.
+void TestStartup::afterFirstPaint_data()
+{
+    QTest::addColumn<bool>("shownBefore");
+    QTest::newRow("window painted before the watcher") << true;
+    QTest::newRow("window shown after the watcher") << false;
+}
+
+void TestStartup::afterFirstPaint()
+{
+    QFETCH(bool, shownBefore);
+    QWidget window;
+    window.resize(200, 100);
+    if (shownBefore) {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QApplication::processEvents();
+    }
+    int calls = 0;
+    AfterFirstPaint watcher(&window, [&calls] { ++calls; });
+    QCOMPARE(calls, 0);  // never from inside the constructor or a paint
+    if (!shownBefore) {
+        QTest::qWait(50);
+        QCOMPARE(calls, 0);  // nothing before the window is painted
+        window.show();
+    }
+    QTRY_COMPARE(calls, 1);
+    window.update();
+    window.repaint();
+    QTest::qWait(100);
+    QCOMPARE(calls, 1);  // once only
 }
 
 QTEST_MAIN(TestStartup)

@@ -458,6 +458,81 @@ private slots:
         QCOMPARE(same.get(), raw);
     }
 
+    // The CPU surface shows a picture in its own colour matrix, as when the graph's scaler made the RGB: an HD
+    // lecture tagged BT.709 must not turn redder and greener on the way through the queue. Untagged is BT.601.
+    void pictureConverterColourMatrix_data()
+    {
+        QTest::addColumn<int>("space");
+        QTest::addColumn<bool>("bt709");
+        QTest::newRow("BT.709") << int(AVCOL_SPC_BT709) << true;
+        QTest::newRow("untagged") << int(AVCOL_SPC_UNSPECIFIED) << false;
+        QTest::newRow("BT.601 (SMPTE 170M)") << int(AVCOL_SPC_SMPTE170M) << false;
+        QTest::newRow("BT.601 (BT.470 BG)") << int(AVCOL_SPC_BT470BG) << false;
+    }
+    void pictureConverterColourMatrix()
+    {
+        QFETCH(int, space);
+        QFETCH(bool, bt709);
+        av::Codec c = VideoCodec(64, 36, AV_PIX_FMT_YUV420P);
+        FilterGraphs g;
+        g.BuildVideo(c.get(), AVRational{1, 1000000}, nullptr, 64, 36, GraphSettings());
+        PictureConverter converter;
+        const int y = 100, u = 110, v = 170;
+        const double l = 1.164 * (y - 16);
+        const int expected[3] = {bt709 ? int(l + 1.793 * (v - 128)) : int(l + 1.596 * (v - 128)),
+                                 bt709 ? int(l - 0.213 * (u - 128) - 0.533 * (v - 128))
+                                       : int(l - 0.392 * (u - 128) - 0.813 * (v - 128)),
+                                 bt709 ? int(l + 2.112 * (u - 128)) : int(l + 2.017 * (u - 128))};
+        // Twice, and the second time after a picture of the other matrix: the converter keeps no stale one.
+        for (int round = 0; round < 2; ++round) {
+            av::Frame in = Picture(c.get(), uint8_t(y), 40000 * round);
+            memset(in->data[1], u, size_t(in->linesize[1]) * 18);
+            memset(in->data[2], v, size_t(in->linesize[2]) * 18);
+            in->colorspace = AVColorSpace(space);
+            av::Frame scaled = av::NewFrame();
+            QCOMPARE(av_buffersrc_add_frame_flags(g.VideoIn(), in.get(), AV_BUFFERSRC_FLAG_KEEP_REF), 0);
+            QCOMPARE(av_buffersink_get_frame(g.VideoOut(), scaled.get()), 0);
+            av::Frame out = converter.Convert(std::move(scaled));
+            QVERIFY(out);
+            QCOMPARE(out->format, int(AV_PIX_FMT_RGB32));
+            const uint32_t got = *reinterpret_cast<const uint32_t *>(out->data[0] + 18 * out->linesize[0] + 4 * 32);
+            const int rgb[3] = {int(got >> 16) & 0xff, int(got >> 8) & 0xff, int(got) & 0xff};
+            for (int i = 0; i < 3; ++i)
+                QVERIFY2(std::abs(rgb[i] - expected[i]) <= 3,
+                         qPrintable(QStringLiteral("channel %1: %2, expected %3").arg(i).arg(rgb[i]).arg(expected[i])));
+            av::Frame other = Picture(c.get(), 50, 0);
+            other->colorspace = bt709 ? AVCOL_SPC_BT470BG : AVCOL_SPC_BT709;
+            QVERIFY(converter.Convert(std::move(other)));
+        }
+    }
+
+    // The surface holds the last picture until the next one comes: the converter's pooled buffers must not be
+    // handed out again while a picture is held, across a change of size (a resize) and the converter's end.
+    void heldPicturesStayIntact()
+    {
+        av::Codec small = VideoCodec(64, 36, AV_PIX_FMT_YUV420P);
+        av::Codec large = VideoCodec(80, 46, AV_PIX_FMT_YUV420P);
+        auto corner = [](const av::Frame &f) { return *reinterpret_cast<const uint32_t *>(f->data[0]) & 0xffffff; };
+        av::Frame black, white;
+        {
+            PictureConverter converter;
+            black = converter.Convert(Picture(small.get(), 16, 0));
+            QVERIFY(black);
+            QCOMPARE(corner(black), 0u);
+            white = converter.Convert(Picture(small.get(), 235, 1));
+            QVERIFY(white && white->data[0] != black->data[0]);
+            QCOMPARE(corner(white), 0xffffffu);
+            av::Frame resized = converter.Convert(Picture(large.get(), 235, 2));
+            QVERIFY(resized);
+            QCOMPARE(resized->width, 80);
+            resized.reset();
+            black.reset();  // back to the pool of the old size, which has been let go of
+            av::Frame again = converter.Convert(Picture(small.get(), 128, 3));
+            QVERIFY(again && again->width == 64);
+        }
+        QCOMPARE(corner(white), 0xffffffu);  // outlives the converter
+    }
+
     void invisibleImage_data()
     {
         QTest::addColumn<QImage>("image");

@@ -201,6 +201,24 @@ private slots:
         QVERIFY2(Near(taken, kSeconds * kBytesPerSecond), qPrintable(QString::number(taken)));
     }
 
+    // The warm-up after the window's first paint finds no output either: it tells nothing (no notice, no
+    // error, no report), and the item opened behind it plays on the clock and tells NoSound once.
+    void warmUpWithoutSoundTellsNothing()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        QSignalSpy noSound(&decoder, &Decoder::NoSound);
+        decoder.WarmUp();
+        QTest::qWait(500);
+        QCOMPARE(noSound.size(), 0);
+        QVERIFY(watch.errors.isEmpty());
+        QVERIFY(watch.playing.isEmpty());
+        QVERIFY(PlayToEnd(decoder, watch));
+        QCOMPARE(noSound.size(), 1);
+        QCOMPARE(watch.errors.size(), 0);
+        QCOMPARE(decoder.Output().silentRuns.load(), 1);
+    }
+
     // The headless player without --fast plays the lecture to its end in about its own length.
     void lumoraPlayPlaysInItsOwnLength()
     {

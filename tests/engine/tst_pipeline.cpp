@@ -45,7 +45,6 @@ struct Collect : FrameQueue {
             audioSamples += frame->nb_samples;
     }
     void Clear() override { ++clears; }
-    void SetConvertPictures(bool on) override { convert = on; }
     unsigned Size() override { return 31; }
     void DrainWait() override {}
     void Stop() override { running = false; }
@@ -54,15 +53,16 @@ struct Collect : FrameQueue {
     void SetPlaying(bool) override {}
     bool Resync() override { return false; }
     void SetResync() override {}
+    void SetConvertPictures(bool on) override { convert.append(on); }
 
     int starts = 0;
     int clears = 0;
-    bool convert = false;
     bool running = false;
     QAudioFormat output;
     QVector<Picture> pictures;
     qint64 audioSamples = 0;
     QSet<QThread *> pushThreads;
+    QVector<bool> convert;  // what each item told the queue about its pictures
 };
 
 // One engine as the decoder thread holds it, driven from the test's thread.
@@ -138,14 +138,13 @@ private slots:
         QCOMPARE(e.queue.starts, 1);
         QCOMPARE(e.queue.output.sampleRate(), 48000);
         QCOMPARE(e.queue.pushThreads, QSet<QThread *>{QThread::currentThread()});
-        // Every picture scaled into the 80 x 60 surface, planar; the queue is told to make RGB32 of them for
-        // the CPU surface as they leave it.
+        // Every picture scaled into the 80 x 60 surface, planar: the queue makes them RGB for the CPU surface.
         QVERIFY(e.queue.pictures.size() >= 4 * 20);
         for (const Collect::Picture &p : e.queue.pictures) {
             QCOMPARE(QSize(p.width, p.height), QSize(80, 60));
             QCOMPARE(p.format, int(AV_PIX_FMT_YUV420P));
         }
-        QVERIFY(e.queue.convert);
+        QCOMPARE(e.queue.convert, QVector<bool>{true});
         // All the sound, converted to the output's rate (atempo and the encoder's padding leave a little out).
         QVERIFY2(qAbs(e.queue.audioSamples - 4 * 48000) < 48000 / 5, qPrintable(QString::number(e.queue.audioSamples)));
         QVector<int> seconds;
@@ -190,6 +189,29 @@ private slots:
                 jumpedTo = r.first;
         QVERIFY2(jumpedTo >= 2 && jumpedTo <= 3, qPrintable(QString::number(jumpedTo)));
         QCOMPARE(e.reports.last().first, -2);
+    }
+
+    // Each item tells the queue afresh whether its pictures become RGB on the way out: a CPU-surface item must
+    // not leave it on for a GPU-surface one after it (the GPU surface takes the planar pictures), nor off the
+    // other way round.
+    void eachItemSetsThePictureConversion()
+    {
+        Engine e;
+        for (bool gpu : {false, true, false}) {
+            e.pipeline.Close();
+            e.pipeline.Reset();
+            e.control.stop = false;
+            e.queue.pictures.clear();
+            ItemSettings s = Settings();
+            s.graphs.gpu = gpu;
+            QCOMPARE(e.pipeline.Play(Item(lecture), 0, s).code, int(ErrStopped));
+            QVERIFY(!e.queue.pictures.isEmpty());
+            const Collect::Picture &p = e.queue.pictures.first();
+            QCOMPARE(p.format, int(AV_PIX_FMT_YUV420P));
+            QCOMPARE(QSize(p.width, p.height), gpu ? QSize(160, 120) : QSize(80, 60));
+        }
+        e.pipeline.Close();
+        QCOMPARE(e.queue.convert, (QVector<bool>{true, false, true}));
     }
 
     // The control's stop ends the item at the next packet, and a stop is no failure.

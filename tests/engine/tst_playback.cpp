@@ -417,6 +417,27 @@ private slots:
         QCOMPARE(watch.started.size(), 1);
     }
 
+    // A warm-up asked for while an item plays (a start link opened one before the window's first paint) waits
+    // behind it: the next item the user opens goes first and plays as usual, and the engine ends cleanly.
+    void warmUpBehindAnOpen()
+    {
+        Decoder decoder;
+        EngineWatch watch(decoder);
+        decoder.SetContext(course, QString());
+        decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.painted.size() >= 3, 20000);
+        decoder.WarmUp();
+        decoder.Stop(false);
+        const int second = decoder.Open(Ref(lecture));
+        QTRY_VERIFY_WITH_TIMEOUT(watch.started.size() == 2, 20000);
+        const int painted = watch.painted.size();
+        QTRY_VERIFY_WITH_TIMEOUT(watch.painted.size() >= painted + 3, 20000);
+        QVERIFY(decoder.IsCurrent(second));
+        decoder.Stop(false);
+        QTRY_COMPARE(decoder.pendingOpens.load(), 0);
+        QVERIFY(watch.errors.isEmpty());
+    }
+
     // The surface's size when the item opens is in the first picture; a resize while it plays reaches the
     // pictures that follow.
     void resizeBeforeAndWhilePlaying()
