@@ -68,6 +68,7 @@ void Pipeline::Reset()
     control.available = -1;
     control.lastSecond = -1;
     control.durationSeconds = -1;
+    control.seeked = false;  // a jump of the previous item that was never reported
     resumeSecond = 0;
 }
 
@@ -224,8 +225,10 @@ void Pipeline::Resume(int second)
 {
     if (second < AvailableSeconds() && control.durationSeconds - second > 30) {
         control.seekTarget = second;
-        if (second != 0)
+        if (second != 0) {
+            control.seekFlags = SeekNearest;  // not the direction of the previous item's last jump
             control.seekPending = true;
+        }
     }
 }
 
