@@ -223,6 +223,9 @@ int Pipeline::AvailableSeconds()
 
 void Pipeline::Resume(int second)
 {
+    // A seek asked for on Started is the newer wish: the remembered position must not overwrite its target.
+    if (control.seekPending)
+        return;
     if (second < AvailableSeconds() && control.durationSeconds - second > 30) {
         control.seekTarget = second;
         if (second != 0) {

@@ -260,6 +260,43 @@ private slots:
         QCOMPARE(firstReport(used, resume), expected);
     }
 
+    // A seek asked for as soon as the item started (lumora-play's --seek, a quick drag of the slider) is kept:
+    // the remembered position, or none, does not overwrite it.
+    void seekAskedOnStartIsKept_data()
+    {
+        QTest::addColumn<int>("resume");
+        QTest::newRow("nothing remembered") << 0;
+        QTest::newRow("remembered second 3") << 3;
+    }
+    void seekAskedOnStartIsKept()
+    {
+        QFETCH(int, resume);
+        if (longLecture.isEmpty()) {
+            const QString path = dir.filePath(QStringLiteral("long.nolt"));
+            QVERIFY(mediafixture::Synth(path, 37));
+            longLecture = ReadFile(path);
+        }
+        Engine e;
+        QPair<int, bool> first{-1, false};
+        Pipeline::Events events;
+        events.playing = [&](int second, bool seeked) {
+            if (first.first == -1)
+                first = {second, seeked};
+            e.control.stop = true;
+        };
+        e.pipeline.SetEvents(std::move(events));
+        // As Decoder::Seek writes it: the value, then the flag.
+        const auto seekOnStart = [&](int, int) {
+            e.control.seekTarget = 20;
+            e.control.seekFlags = SeekNearest;
+            e.control.seekPending = true;
+        };
+        const EX ended = e.pipeline.Play(Item(longLecture), resume, Settings(), seekOnStart);
+        e.pipeline.Close();
+        QCOMPARE(ended.code, int(ErrStopped));
+        QCOMPARE(first, qMakePair(20, true));  // 20 s is a seek point (one every two seconds)
+    }
+
     void failuresComeBackToTheCaller_data()
     {
         QTest::addColumn<QByteArray>("content");
