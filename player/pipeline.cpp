@@ -67,6 +67,7 @@ void Pipeline::Reset()
     control.available = -1;
     control.lastSecond = -1;
     control.durationSeconds = -1;
+    control.seeked = false;  // a jump of the previous item that was never reported
     resumeSecond = 0;
 }
 
@@ -221,10 +222,15 @@ int Pipeline::AvailableSeconds()
 
 void Pipeline::Resume(int second)
 {
+    // A seek asked for on Started is the newer wish: the remembered position must not overwrite its target.
+    if (control.seekPending)
+        return;
     if (second < AvailableSeconds() && control.durationSeconds - second > 30) {
         control.seekTarget = second;
-        if (second != 0)
+        if (second != 0) {
+            control.seekFlags = SeekNearest;  // not the direction of the previous item's last jump
             control.seekPending = true;
+        }
     }
 }
 

@@ -100,6 +100,7 @@ class TestPipeline : public QObject {
 
     QTemporaryDir dir;
     QByteArray lecture;  // 4 seconds of 160x120 video with sound
+    QByteArray longLecture;  // 37 seconds, made by the first test that needs it
 
     MediaRef Item(const QByteArray &content)
     {
@@ -228,6 +229,98 @@ private slots:
         e.pipeline.Close();
         QCOMPARE(ended.code, int(ErrStopped));
         QCOMPARE(e.packets, 20);
+    }
+
+    // What the previous item's seeks left in the control must not steer the next item: its resume seek picks
+    // the nearest seek point as on a fresh engine, and its first report is no jump.
+    void nextItemForgetsThePreviousSeek_data()
+    {
+        QTest::addColumn<int>("leftFlags");
+        QTest::addColumn<int>("resume");
+        for (int resume : {1, 3})
+            for (int flags : {int(SeekBackward), int(SeekForward)})
+                QTest::addRow("%s, resume %d", flags == SeekBackward ? "jump back" : "jump forward", resume)
+                    << flags << resume;
+    }
+    void nextItemForgetsThePreviousSeek()
+    {
+        QFETCH(int, leftFlags);
+        QFETCH(int, resume);
+        if (longLecture.isEmpty()) {
+            // More than 30 seconds must remain after the remembered position for the item to resume there.
+            const QString path = dir.filePath(QStringLiteral("long.nolt"));
+            QVERIFY(mediafixture::Synth(path, 37));
+            longLecture = ReadFile(path);
+        }
+        // The first report of an item and whether it came as a jump.
+        const auto firstReport = [&](Engine &e, int from) {
+            QPair<int, bool> first{-1, false};
+            Pipeline::Events events;
+            events.playing = [&](int second, bool seeked) {
+                if (first.first == -1)
+                    first = {second, seeked};
+                e.control.stop = true;
+            };
+            e.pipeline.SetEvents(std::move(events));
+            const EX ended = e.pipeline.Play(Item(longLecture), from, Settings());
+            e.pipeline.Close();
+            if (ended.code != ErrStopped)
+                qWarning("ended with %d", ended.code);
+            return first;
+        };
+        Engine fresh;
+        const QPair<int, bool> expected = firstReport(fresh, resume);
+        QVERIFY(expected.second);  // the resume is a seek
+
+        Engine used;
+        QVERIFY(firstReport(used, 0).first == 0);
+        // The previous item ended just after a ten-second jump that was carried out but not yet reported.
+        used.control.seekFlags = leftFlags;
+        used.control.seeked = true;
+        used.control.stop = false;
+        used.pipeline.Reset();
+        QCOMPARE(firstReport(used, 0), qMakePair(0, false));
+        used.control.seekFlags = leftFlags;
+        used.control.stop = false;
+        used.pipeline.Reset();
+        QCOMPARE(firstReport(used, resume), expected);
+    }
+
+    // A seek asked for as soon as the item started (lumora-play's --seek, a quick drag of the slider) is kept:
+    // the remembered position, or none, does not overwrite it.
+    void seekAskedOnStartIsKept_data()
+    {
+        QTest::addColumn<int>("resume");
+        QTest::newRow("nothing remembered") << 0;
+        QTest::newRow("remembered second 3") << 3;
+    }
+    void seekAskedOnStartIsKept()
+    {
+        QFETCH(int, resume);
+        if (longLecture.isEmpty()) {
+            const QString path = dir.filePath(QStringLiteral("long.nolt"));
+            QVERIFY(mediafixture::Synth(path, 37));
+            longLecture = ReadFile(path);
+        }
+        Engine e;
+        QPair<int, bool> first{-1, false};
+        Pipeline::Events events;
+        events.playing = [&](int second, bool seeked) {
+            if (first.first == -1)
+                first = {second, seeked};
+            e.control.stop = true;
+        };
+        e.pipeline.SetEvents(std::move(events));
+        // As Decoder::Seek writes it: the value, then the flag.
+        const auto seekOnStart = [&](int, int) {
+            e.control.seekTarget = 20;
+            e.control.seekFlags = SeekNearest;
+            e.control.seekPending = true;
+        };
+        const EX ended = e.pipeline.Play(Item(longLecture), resume, Settings(), seekOnStart);
+        e.pipeline.Close();
+        QCOMPARE(ended.code, int(ErrStopped));
+        QCOMPARE(first, qMakePair(20, true));  // 20 s is a seek point (one every two seconds)
     }
 
     void failuresComeBackToTheCaller_data()

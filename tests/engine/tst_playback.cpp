@@ -186,11 +186,12 @@ private slots:
     // it must not keep the thread waiting for a file that never comes.
     void stopCancelsAnOpenQueuedBeforeIt()
     {
+        // Made before the decoder thread starts and reached without a capture (see below).
+        static QSemaphore gate;
         Decoder decoder;
         EngineWatch watch(decoder);
         decoder.SetContext(course, QString());
-        QSemaphore gate;
-        QMetaObject::invokeMethod(&decoder, [&gate] { gate.acquire(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(&decoder, [] { gate.acquire(); }, Qt::QueuedConnection);
         decoder.Open(Ref(lecture));  // queued behind the blocked call
         decoder.Stop(false);
         gate.release();

@@ -7,6 +7,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 #include <atomic>
+#include <mutex>
 #include <thread>
 
 namespace {
@@ -356,11 +357,25 @@ private slots:
     void unusableFormatStopsTheFeederAndReports()
     {
         Player player;
-        QSignalSpy errors(&player, &Player::Error);
+        // Kept under a lock of ours, not a signal spy: the run reports on its own thread, and the join that
+        // orders it before the checks happens in Qt, which the race detector cannot see.
+        std::mutex errorsLock;
+        QVector<QVector<int>> errors;  // code, value, open
+        connect(
+            &player, &Player::Error, this,
+            [&](int code, int value, const QString &, int open) {
+                std::lock_guard<std::mutex> locked(errorsLock);
+                errors.append({code, value, open});
+            },
+            Qt::DirectConnection);
+        const auto errorsNow = [&] {
+            std::lock_guard<std::mutex> locked(errorsLock);
+            return errors;
+        };
         std::atomic<int> stopAsked{0};
         std::atomic<int> errorsAtStop{-1};
         player.SetStopCallback([&] {
-            errorsAtStop = errors.size();
+            errorsAtStop = errorsNow().size();
             ++stopAsked;
         });
         player.SetSinkFactory([this](const QAudioDeviceInfo &, const QAudioFormat &) {
@@ -371,10 +386,7 @@ private slots:
         QVERIFY(player.wait(5000));
         QCOMPARE(stopAsked.load(), 1);
         QCOMPARE(errorsAtStop.load(), 0);
-        QCOMPARE(errors.size(), 1);
-        QCOMPARE(errors[0][0].toInt(), int(ErrAudio));
-        QCOMPARE(errors[0][1].toInt(), 1);
-        QCOMPARE(errors[0][3].toInt(), 7);
+        QCOMPARE(errorsNow(), (QVector<QVector<int>>{{int(ErrAudio), 1, 7}}));
         QVERIFY(!player.Running());
         player.Push(AudioFrame());  // a stopped run takes nothing and never waits
         QCOMPARE(player.Size(), 0u);
