@@ -20,7 +20,6 @@
 #include <QPointer>
 #include <QThread>
 #include <QTranslator>
-#include <QWindow>
 #include <cstdio>
 
 void PrepareProcess()
@@ -146,11 +145,11 @@ int RunApplication(QApplication &app)
 
 AfterFirstPaint::AfterFirstPaint(QWidget *window, std::function<void()> then) : window(window), then(std::move(then))
 {
-    const QWindow *handle = window->windowHandle();
-    if (window->isVisible() && handle && handle->isExposed())
-        Fire();
-    else
-        qApp->installEventFilter(this);
+    qApp->installEventFilter(this);
+    // A window on screen may have painted before this watcher existed and, idle, paints no more: ask it for
+    // one. Going by the paint, not by the window being exposed, keeps the work off the way to the first picture.
+    if (window->isVisible())
+        window->update();
 }
 
 bool AfterFirstPaint::eventFilter(QObject *watched, QEvent *event)

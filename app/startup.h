@@ -7,8 +7,8 @@ class QApplication;
 class QWidget;
 
 // Calls `then` once, from the event loop, after the window has been painted. A window already on screen
-// when this is made has been painted already (the main window paints inside its own constructor on most
-// platforms) and may not paint again until the user does something: `then` is queued at once for it.
+// when this is made (the main window shows inside its own constructor) is asked for one more paint, since
+// an idle window may not paint again until the user does something.
 class AfterFirstPaint : public QObject {
 public:
     AfterFirstPaint(QWidget *window, std::function<void()> then);

@@ -311,8 +311,24 @@ void TestStartup::afterFirstPaint()
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QApplication::processEvents();
     }
+    // Paints the window gets from here on; the call must come after one of them, so that the work it starts
+    // never competes with the first picture.
+    struct PaintCount : QObject {
+        int paints = 0;
+        bool eventFilter(QObject *, QEvent *event) override
+        {
+            if (event->type() == QEvent::Paint)
+                ++paints;
+            return false;
+        }
+    } counter;
+    window.installEventFilter(&counter);
     int calls = 0;
-    AfterFirstPaint watcher(&window, [&calls] { ++calls; });
+    int paintsAtCall = -1;
+    AfterFirstPaint watcher(&window, [&] {
+        ++calls;
+        paintsAtCall = counter.paints;
+    });
     QCOMPARE(calls, 0);  // never from inside the constructor or a paint
     if (!shownBefore) {
         QTest::qWait(50);
@@ -320,6 +336,7 @@ void TestStartup::afterFirstPaint()
         window.show();
     }
     QTRY_COMPARE(calls, 1);
+    QVERIFY2(paintsAtCall > 0, "called before the window painted");
     window.update();
     window.repaint();
     QTest::qWait(100);

@@ -1,6 +1,7 @@
 // The course document: which entries become rows, their numbers, segments and gates, durations,
 // file variants, picture names and the reading of broken or hostile JSON.
 #include "course/coursedoc.h"
+#include "course/lazyrows.h"
 #include "course/scourse.h"
 #include "course/wexam.h"
 #include "course/wmedia.h"
@@ -174,6 +175,9 @@ void TestCourseDoc::segmentsHoldTheirRows()
     WSegment *a = pane.Segments().at(0);
     QCOMPARE(a->Items().size(), 1);
     QCOMPARE(a->Items().first(), pane.Items().at(1));
+    // Rows wait on the shelf until they come near the view; made, they sit in their segment.
+    QVERIFY(!pane.Rows()->Made(pane.Items().at(1)));
+    QVERIFY(pane.Rows()->Make(pane.Items().at(1)));
     QVERIFY(a->Content()->isAncestorOf(pane.Items().at(1)));
     QVERIFY(pane.Segments().at(1)->Items().isEmpty());
     QVERIFY(!a->IsOpen());
@@ -181,6 +185,7 @@ void TestCourseDoc::segmentsHoldTheirRows()
     QCOMPARE(a->nameKey, QStringLiteral("a"));
     QCOMPARE(a->descKey, QStringLiteral("<p>about a</p>"));
     // Top-level rows and segments sit directly in the body, in document order.
+    QVERIFY(pane.Rows()->Make(pane.Items().at(0)));
     QCOMPARE(pane.Items().at(0)->parentWidget(), pane.Body());
     QCOMPARE(a->parentWidget(), pane.Body());
 }

@@ -67,7 +67,10 @@ private slots:
         QVERIFY(painted >= 1);
         QVERIFY(dropped >= 0);
         if (bytes > 0) {
-            QCOMPARE(painted + dropped, qint64(100));  // every picture was decoded
+            // Every picture was decoded. The end rewinds to the first picture and shows it paused; the tool
+            // reads its counters when the end's report reaches its event loop, which may come after that.
+            QVERIFY2(painted + dropped == 100 || painted + dropped == 101,
+                     qPrintable(QStringLiteral("%1 painted, %2 dropped").arg(painted).arg(dropped)));
             const qint64 written = Figure(out, "audio bytes written:");
             QVERIFY2(std::abs(written - bytes) < bytes / 20, out.constData());
         }
