@@ -25,14 +25,15 @@ Decoder::Decoder(QObject *parent)
     connect(player.get(), &Player::Error, this, &Decoder::Error, Qt::DirectConnection);
     connect(player.get(), &Player::NoSound, this, &Decoder::NoSound, Qt::DirectConnection);
     connect(
-        player.get(), &Player::Paint, this,
+        player.get(), &Player::Paint, &paintRelay,
         [this](AVFrame *frame, int open) {
+            player->Handover();
             if (PaintConnected())
                 emit Paint(frame, open);
             else
                 av_frame_free(&frame);  // nobody would free it
         },
-        Qt::DirectConnection);
+        Qt::QueuedConnection);
     connect(this, &Decoder::JobQueued, this, &Decoder::TakeJob, Qt::QueuedConnection);
     moveToThread(this);
     start(QThread::TimeCriticalPriority);

@@ -135,5 +135,6 @@ private:
     MediaFile file;
     std::unique_ptr<Fetcher> fetcher;
     std::unique_ptr<Player> player;
+    QObject paintRelay;  // stays on the GUI thread: the painted frames reach their receivers from there
     Pipeline pipeline;  // after what it uses
 };

@@ -224,11 +224,13 @@ void Player::PassVideo(av::Frame frame)
     if (!frame)
         return;  // no memory for the picture: the next one may fit
     ++framesPainted;
-    // Without a receiver nobody would free the frame.
+    {
+        std::unique_lock<std::mutex> locker(lock);
+        resync = false;
+    }
+    // Without a receiver nobody would free the frame. After the lock: Handover relies on it.
     if (isSignalConnected(QMetaMethod::fromSignal(&Player::Paint)))
         emit Paint(frame.release(), serial);
-    std::unique_lock<std::mutex> locker(lock);
-    resync = false;
 }
 
 bool Player::WriteAudio(av::Frame frame)

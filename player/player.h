@@ -64,6 +64,9 @@ public:
     // Feeding thread, before the item's first picture: whether pictures become RGB32 as they leave the queue
     // (the CPU surface's graph hands on planar ones).
     void SetConvertPictures(bool on) override { convertPictures = on; }
+    // GUI thread, before reading a frame of Paint: orders this thread's writes to it before the reads in a way
+    // the race detector sees (it cannot see Qt's event queue). The frame's last writes come before Paint.
+    void Handover() { std::lock_guard<std::mutex> locked(lock); }
 
     // Counters since construction, for tools and measurements.
     std::atomic<qint64> framesPainted{0};

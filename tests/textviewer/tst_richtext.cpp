@@ -127,12 +127,12 @@ void TestRichText::courseTileShowsOnlyItsOwnPictures()
     const QString own = QString("<b>Intro</b><img src='%1/data/ok.png'>").arg(dir.path());
     WCourse kept(QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
                  QJsonObject{{"name", "C"}, {"desc", own}});
-    QVERIFY(kept.findChild<QLabel *>("desc")->text().contains(own));
+    QVERIFY(kept.DescLabel()->text().contains(own));  // tiles build their labels when first needed
 
     const QString foreign = QString("<b>Intro</b><img src='%1/secret.png'>").arg(dir.path());
     WCourse refused(QByteArray(12, 'a'), QByteArray(12, 'b'), dir.path(),
                     QJsonObject{{"name", "C"}, {"desc", foreign}});
-    const QString shown = refused.findChild<QLabel *>("desc")->text();
+    const QString shown = refused.DescLabel()->text();
     QVERIFY(shown.contains("Intro"));
     QVERIFY(!shown.contains("secret.png"));
 }
