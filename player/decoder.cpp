@@ -24,14 +24,15 @@ Decoder::Decoder(QObject *parent)
     player->SetStopCallback([this] { stop = true; });
     connect(player.get(), &Player::Error, this, &Decoder::Error, Qt::DirectConnection);
     connect(player.get(), &Player::NoSound, this, &Decoder::NoSound, Qt::DirectConnection);
+    // Painted frames come through a box under the player's lock, passed on from the GUI thread; a frame nobody
+    // takes is freed with its box entry.
+    player->BoxPaintedFrames();
     connect(
-        player.get(), &Player::Paint, &paintRelay,
-        [this](AVFrame *frame, int open) {
-            player->Handover();
-            if (PaintConnected())
-                emit Paint(frame, open);
-            else
-                av_frame_free(&frame);  // nobody would free it
+        player.get(), &Player::PaintReady, &paintRelay,
+        [this] {
+            for (auto &painted : player->TakePainted())
+                if (PaintConnected())
+                    emit Paint(painted.first.release(), painted.second);
         },
         Qt::QueuedConnection);
     connect(this, &Decoder::JobQueued, this, &Decoder::TakeJob, Qt::QueuedConnection);

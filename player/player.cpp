@@ -224,13 +224,24 @@ void Player::PassVideo(av::Frame frame)
     if (!frame)
         return;  // no memory for the picture: the next one may fit
     ++framesPainted;
-    {
-        std::unique_lock<std::mutex> locker(lock);
-        resync = false;
+    std::unique_lock<std::mutex> locker(lock);
+    resync = false;
+    if (boxPainted) {
+        paintBox.emplace_back(std::move(frame), serial);
+        locker.unlock();
+        emit PaintReady();
+        return;
     }
-    // Without a receiver nobody would free the frame. After the lock: Handover relies on it.
+    locker.unlock();
+    // Without a receiver nobody would free the frame.
     if (isSignalConnected(QMetaMethod::fromSignal(&Player::Paint)))
         emit Paint(frame.release(), serial);
+}
+
+std::vector<std::pair<av::Frame, int>> Player::TakePainted()
+{
+    std::lock_guard<std::mutex> locked(lock);
+    return std::exchange(paintBox, {});
 }
 
 bool Player::WriteAudio(av::Frame frame)

@@ -11,6 +11,8 @@
 #include <atomic>
 #include <condition_variable>
 #include <deque>
+#include <utility>
+#include <vector>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -64,9 +66,11 @@ public:
     // Feeding thread, before the item's first picture: whether pictures become RGB32 as they leave the queue
     // (the CPU surface's graph hands on planar ones).
     void SetConvertPictures(bool on) override { convertPictures = on; }
-    // GUI thread, before reading a frame of Paint: orders this thread's writes to it before the reads in a way
-    // the race detector sees (it cannot see Qt's event queue). The frame's last writes come before Paint.
-    void Handover() { std::lock_guard<std::mutex> locked(lock); }
+    // Before Start: painted frames wait in a box under the lock and PaintReady announces them, instead of
+    // travelling in Paint's arguments, whose way through Qt's event queue the race detector cannot follow.
+    void BoxPaintedFrames() { boxPainted = true; }
+    // Any thread: the frames PaintReady announced, oldest first, each with its open number.
+    std::vector<std::pair<av::Frame, int>> TakePainted();
 
     // Counters since construction, for tools and measurements.
     std::atomic<qint64> framesPainted{0};
@@ -77,6 +81,7 @@ public:
 signals:
     // From the player thread; the last argument is the open number given by SetOpen.
     void Paint(AVFrame *frame, int open);  // the receiver owns the frame; freed here when nobody is connected
+    void PaintReady();                     // instead of Paint once BoxPaintedFrames was called
     void Error(int code, int value, const QString &message, int open);
     // The run goes on without sound: no output could be opened, or it failed.
     void NoSound(int open);
@@ -104,6 +109,8 @@ private:
 
     // Standard primitives, not Qt's: the race detector sees these (Debian's Qt is not built for it).
     std::mutex lock;
+    bool boxPainted = false;                            // set before the thread starts
+    std::vector<std::pair<av::Frame, int>> paintBox;  // under lock
     std::condition_variable notEmpty;
     std::condition_variable notFull;
     std::condition_variable resume;
