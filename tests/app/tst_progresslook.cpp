@@ -16,6 +16,7 @@
 #include "course/wsegment.h"
 #include "store/settings.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 
 #include <QFontDatabase>
 #include <QJsonDocument>
@@ -146,7 +147,8 @@ private slots:
             return static_cast<WContent *>(nullptr);
         };
         auto watch = [&win, &item](int n, int from, int to) {
-            win.OpenItem(item(n));
+            OpenWhenEngineIdle(win, item(n));
+            QCOMPARE(win.CurrentItem(), item(n));
             win.OnPlaying(-1, false);
             for (int second = from; second <= to; ++second)
                 win.OnPlaying(second, second == from);
@@ -154,7 +156,8 @@ private slots:
         };
         watch(2, 0, 300);   // whole: done
         watch(3, 0, 150);   // a quarter
-        win.OpenItem(item(4));  // the reading list: read
+        OpenWhenEngineIdle(win, item(4));  // the reading list: read
+        QCOMPARE(win.CurrentItem(), item(4));
         watch(7, 0, 420);   // 70 %, and where the learner stops
         win.CloseCourse(0);
 

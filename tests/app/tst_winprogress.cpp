@@ -20,6 +20,7 @@
 #include "tests/common/dialogs.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 
 #include <QJsonDocument>
 #include <QLabel>
@@ -164,7 +165,7 @@ private:
     {
         WContent *item = Item(id);
         QVERIFY(item);
-        win->OpenItem(item);
+        OpenWhenEngineIdle(*win, item);
         QCOMPARE(win->CurrentItem(), item);
         win->OnPlaying(-1, false);
         for (const QVector<int> &step : plan)
