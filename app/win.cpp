@@ -21,6 +21,7 @@
 #include "exam/mexam.h"
 #include "exam/mtext.h"
 #include "exam/uploadqueue.h"
+#include "exam/viewingrecord.h"
 #include "player/decoder.h"
 #include "player/downloader.h"
 #include "player/wfoot.h"
@@ -28,7 +29,6 @@
 #include "player/wmain.h"
 #include "store/courses.h"
 #include "store/downloads.h"
-#include "store/metas.h"
 #include "store/settings.h"
 #include "store/store.h"
 #include "store/viewinglog.h"
@@ -53,7 +53,6 @@
 namespace {
 
 // How often, in media seconds of play, the open item's progress is kept in the store.
-constexpr int kKeepEverySeconds = 5;
 
 // Shown in place of the item when no access segment is known and the hosts would be needed.
 constexpr int kNoAccessKind = 403;
@@ -94,6 +93,7 @@ Win::Win(QWidget *parent) : QFrame(parent)
     network->setAutoDeleteReplies(true);
     network->setTransferTimeout(60000);
     uploads = new UploadQueue(network, this);
+    viewing = std::make_unique<ViewingRecord>(uploads);
     pictures = new CoursePictures(network, this);
     connect(pictures, &CoursePictures::Arrived, this, &Win::StateChanged);  // the open item may show it now
 
@@ -286,7 +286,7 @@ bool Win::SetPlaying(int mode)
     mainArea->ShowControls(true);
     playing = decoder->SetPlaying(mode);
     mainArea->Foot()->SetPlayIcon(playing);
-    if (!playing && keptAt >= 0)  // only once the item reported where it is
+    if (!playing && viewing->Reported())  // only once the item reported where it is
         KeepProgress();
     // Keep the machine (and, for video, the screen) awake while something plays.
     Platform::KeepAwake(playing);
@@ -492,7 +492,7 @@ void Win::OnPlaying(int second, bool seeked)
 {
     if (second == -1 || second == -2) {
         if (second == -1)
-            awaitingStart = false;
+            viewing->Start();
         SetPlaying(second == -1 ? 1 : 0);
         side->show();
         mainArea->SetSidebarIcon(true);
@@ -500,55 +500,33 @@ void Win::OnPlaying(int second, bool seeked)
     }
     // The engine reports from its own thread: what an item sent before it was closed must not count
     // for the next one (or for none).
-    if (awaitingStart || !currentItem || currentItem->kind != ItemKind::Media)
+    if (!viewing->Counting() || !currentItem || currentItem->kind != ItemKind::Media)
         return;
-    if (seeked) {
-        CloseStretch();
-        stretchStart = second;
+    const bool keep = viewing->At(second, seeked);
+    if (seeked)
         emit Jumped(second);
-    }
-    position = second;
     mainArea->Foot()->SetPosition(second);
-    if (seeked || keptAt < 0 || std::abs(position - keptAt) >= kKeepEverySeconds)
+    if (keep)
         KeepProgress();
 }
 
-QByteArray Win::PendingReport() const
+const QVector<QPair<quint16, quint16>> &Win::Stretches() const
 {
-    auto recorded = stretches;
-    if (position - stretchStart > 5)
-        recorded.append({UploadQueue::Units(stretchStart), UploadQueue::Units(position)});
-    if (!currentItem || recorded.isEmpty())
-        return QByteArray();
-    return UploadQueue::Body(UploadQueue::kViewingReport, lid, cid, UploadQueue::ViewingPayload(currentItem->id, recorded));
+    return viewing->Stretches();
+}
+
+int Win::MediaLength() const
+{
+    return currentItem && currentItem->duration > 0 ? int(currentItem->duration) : decoder->durationSeconds.load();
 }
 
 void Win::KeepProgress()
 {
     if (!currentItem || currentItem->kind != ItemKind::Media)
         return;
-    keptAt = position;
-    int share = 0;
-    if (ViewingLog::Keep(currentItem->id, position, PendingReport(), [this, &share] { return KeepWatched(&share); }))
+    int share = currentItem->Watched();
+    if (viewing->Keep(MediaLength(), &share))
         currentItem->SetWatched(share);
-}
-
-bool Win::KeepWatched(int *share)
-{
-    if (position - stretchStart > 5)  // the stretch playing now, as the report would count it
-        watched.Add(stretchStart, position);
-    const int length = currentItem->duration > 0 ? currentItem->duration : decoder->durationSeconds.load();
-    // Closed before the engine knew the length: the row keeps the share it had rather than drop to none.
-    *share = length > 0 ? watched.Permille(length) : currentItem->Watched();
-    return Progress::SaveWatched(currentItem->id, watched, *share);
-}
-
-void Win::CloseStretch()
-{
-    if (position - stretchStart > 5) {
-        stretches.append({UploadQueue::Units(stretchStart), UploadQueue::Units(position)});
-        watched.Add(stretchStart, position);
-    }
 }
 
 bool Win::ExamRunning() const
@@ -619,11 +597,7 @@ void Win::OpenItem(WContent *item)
     case ItemKind::Media: {
         auto *media = static_cast<WMedia *>(item);
         currentMedia = media;
-        watched = Progress::LoadWatched(media->id);
-        position = 0;
-        stretchStart = 0;
-        keptAt = -1;
-        awaitingStart = true;
+        viewing->Open(lid, cid, media->id);
         mainArea->OpenMedia(media);
         // Returns only once the scheduled downloader has closed this item's file.
         side->Downloads()->SetPaused(true, media->id);
@@ -656,26 +630,10 @@ void Win::CloseMedia(bool keepView, bool final)
             mainArea->Exam()->Leave();
         if (currentItem->kind == ItemKind::Media) {
             auto *media = static_cast<WMedia *>(currentItem);
-            Store::Metas::SetPosition(media->id, position);
-            CloseStretch();
-            // The report is queued and the pending copy dropped together, so a crash never sends it twice.
-            Store::Transaction together;
-            int share = 0;
-            const bool keptWatched = KeepWatched(&share);
-            stretchStart = 0;
-            position = 0;
-            keptAt = -1;
-            mainArea->Foot()->SetPosition(0);
-            if (!stretches.isEmpty()) {
-                const QByteArray payload = UploadQueue::ViewingPayload(media->id, stretches);
-                stretches.clear();
-                Upload(UploadQueue::kViewingReport, payload, final);
-            }
-            ViewingLog::Forget(media->id);
-            const bool committed = !together.Active() || together.Commit();
-            if (keptWatched && committed)
+            int share = media->Watched();
+            if (viewing->Close(MediaLength(), &share, final))
                 media->SetWatched(share);
-            watched = Progress::Watched();
+            mainArea->Foot()->SetPosition(0);
             decoder->Stop(final);
             side->Downloads()->SetPaused(false);
         }

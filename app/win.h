@@ -1,5 +1,4 @@
 #pragma once
-#include "store/progress.h"
 
 #include <QByteArray>
 #include <QDir>
@@ -22,6 +21,7 @@ class QSqlError;
 class CoursePictures;
 class Decoder;
 class UploadQueue;
+class ViewingRecord;
 class WContent;
 class WExam;
 class WMain;
@@ -91,7 +91,7 @@ public:
     bool OnTop() const { return onTop; }
     bool Narrow() const { return narrow != 0; }
     // Recorded viewing stretches of the current media item, in units of 5 seconds.
-    const QVector<QPair<quint16, quint16>> &Stretches() const { return stretches; }
+    const QVector<QPair<quint16, quint16>> &Stretches() const;
 
     // The decoder's position report (second -1: an item starts, -2: it ended).
     void OnPlaying(int second, bool seeked);
@@ -120,14 +120,10 @@ private:
     void ToggleOnTop();
     void ToggleSideBar();
     void ToggleFullScreen();
-    void CloseStretch();
     // Keeps the open media item's position and pending viewing report in the store (crash safety).
     void KeepProgress();
-    // Stores what the current media item has shown so far, inside the caller's transaction, and returns
-    // its share in thousandths for the row.
-    bool KeepWatched(int *share);
-    // The viewing report of the current media item as it would be queued now (empty: nothing to report).
-    QByteArray PendingReport() const;
+    // Seconds of the open media item: the document's, else the engine's once it knows (0 before).
+    int MediaLength() const;
     // Deletes files the scheduled downloader may be writing: holds the queue and waits for the worker
     // to close its file when it writes one of (lid, cid[, mid]), then restores the queue's pause.
     void WithoutDownloader(const QByteArray &courseLid, const QByteArray &courseCid, const QByteArray &mid,
@@ -141,10 +137,6 @@ private:
     bool dragging = false;
     bool courseOpen = false;
     bool playing = false;
-    int position = 0;
-    int stretchStart = 0;
-    // The opened media item has not begun yet: position reports still queued are the previous item's.
-    bool awaitingStart = false;
     int narrow = -1;  // unknown until the first layout
     QString courseName;
     QPoint dragOrigin;
@@ -162,16 +154,14 @@ private:
     QGridLayout *grid = nullptr;
     WMain *mainArea = nullptr;
     WSide *side = nullptr;
-    QVector<QPair<quint16, quint16>> stretches;
-    Progress::Watched watched;  // of the current media item, over every run: the union of its stretches
 
     UploadQueue *uploads = nullptr;
+    std::unique_ptr<ViewingRecord> viewing;  // of the open media item
     bool ready = false;         // construction finished; events that arrive earlier wait or pass
     bool closePending = false;  // a close that arrived while the window was being built
     QPointer<WAddCourse> addCourse;  // the one "Add Course" dialog while it is shown
     QString coursePicture;
     int coarseTimer = 0;
     QString accessSegment;  // of the open course's delivery paths; empty when the service never sent one
-    int keptAt = -1;        // position last kept in the store for the open media item
     CoursePictures *pictures = nullptr;
 };

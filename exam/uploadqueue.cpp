@@ -46,17 +46,25 @@ void UploadQueue::Upload(int kind, const QByteArray &body, bool storeOnly, const
         Send(kind, body);
         return;
     }
-    const QByteArray full = Body(kind, lid, cid, body);
-    const qint64 row = Store::Uploads::Add(full);
-    if (row < 0) {
-        // Not stored: keep it in memory so that it is neither lost nor mistaken for a stored row.
-        unstored.append(full);
-        if (!storeOnly)
-            Send(-1, full);
-        return;
-    }
+    Release(Keep(kind, body, lid, cid), true, storeOnly);
+}
+
+UploadQueue::Pending UploadQueue::Keep(int kind, const QByteArray &payload, const QByteArray &lid,
+                                       const QByteArray &cid)
+{
+    Pending pending;
+    pending.body = Body(kind, lid, cid, payload);
+    pending.row = Store::Uploads::Add(pending.body);
+    return pending;
+}
+
+void UploadQueue::Release(const Pending &pending, bool committed, bool storeOnly)
+{
+    const qint64 row = committed ? pending.row : -1;
+    if (row < 0)  // not stored: kept in memory so that it is neither lost nor mistaken for a stored row
+        unstored.append(pending.body);
     if (!storeOnly)
-        Send(row, full);
+        Send(row, pending.body);
 }
 
 void UploadQueue::ResendStored()

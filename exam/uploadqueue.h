@@ -23,6 +23,17 @@ public:
     void Upload(int kind, const QByteArray &body, bool storeOnly, const QByteArray &lid = {},
                 const QByteArray &cid = {});
 
+    // A new report stored inside the caller's transaction and sent by Release once that is over: sent
+    // earlier, a rolled-back row's number could reach the service and its yes delete a later report.
+    struct Pending {
+        qint64 row = -1;
+        QByteArray body;
+    };
+    Pending Keep(int kind, const QByteArray &payload, const QByteArray &lid, const QByteArray &cid);
+    // committed: the transaction that stored it held; otherwise the report is kept in memory like one the
+    // store refused. storeOnly as for Upload.
+    void Release(const Pending &pending, bool committed, bool storeOnly);
+
     // Sends every stored row, in table order, without waiting for earlier replies.
     void ResendStored();
 

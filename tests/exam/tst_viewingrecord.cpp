@@ -1,0 +1,247 @@
+// The viewing record of the open media item: which stretches its report names, when the position is due
+// to be kept, what the store holds while it plays and after it closes, and a report whose transaction
+// failed.
+#include "exam/uploadqueue.h"
+#include "exam/viewingrecord.h"
+#include "store/metas.h"
+#include "store/progress.h"
+#include "store/viewinglog.h"
+#include "tests/common/serviceprocess.h"
+#include "tests/common/storequery.h"
+#include "tests/common/tempstore.h"
+
+#include <QNetworkAccessManager>
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QtTest>
+#include <memory>
+
+namespace {
+
+const QByteArray kLid = QByteArray::fromHex("111111111111111111111111");
+const QByteArray kCid = QByteArray::fromHex("222222222222222222222222");
+const QByteArray kMid = QByteArray::fromHex("333333333333333333333333");
+
+struct Report {
+    int second;
+    bool seeked;
+};
+
+QString Text(const QVector<QPair<quint16, quint16>> &stretches)
+{
+    QStringList parts;
+    for (const auto &s : stretches)
+        parts << QString("%1-%2").arg(s.first).arg(s.second);
+    return parts.join(',');
+}
+
+// Reports second by second from `from` to `to`, the first one seeked when asked.
+QVector<Report> Run(int from, int to, bool seeked)
+{
+    QVector<Report> reports;
+    for (int second = from; second <= to; ++second)
+        reports.append({second, second == from && seeked});
+    return reports;
+}
+
+int StoredUploads()
+{
+    return Column("SELECT COUNT(*) FROM uploads").toInt();
+}
+
+}  // namespace
+
+Q_DECLARE_METATYPE(QVector<Report>)
+
+class TestViewingRecord : public QObject {
+    Q_OBJECT
+private slots:
+    void init();
+    void cleanup();
+    void stretchesAndKeeps_data();
+    void stretchesAndKeeps();
+    void reportsCountOnlyOnceStarted();
+    void playingKeepsPendingCopyAndClosingQueuesIt();
+    void watchedAddsUpOverRuns();
+    void failedCommitNeverNamesARolledBackRow();
+
+private:
+    std::unique_ptr<TempStore> store;
+    std::unique_ptr<QNetworkAccessManager> network;
+    std::unique_ptr<UploadQueue> uploads;
+};
+
+void TestViewingRecord::init()
+{
+    store = std::make_unique<TempStore>();
+    QVERIFY(store->Open());
+    network = std::make_unique<QNetworkAccessManager>();
+    uploads = std::make_unique<UploadQueue>(network.get(), nullptr);
+}
+
+void TestViewingRecord::cleanup()
+{
+    uploads.reset();
+    network.reset();
+    store.reset();
+    qunsetenv("LUMORA_SERVICE");
+}
+
+void TestViewingRecord::stretchesAndKeeps_data()
+{
+    QTest::addColumn<QVector<Report>>("reports");
+    QTest::addColumn<QString>("stretches");  // recorded when the last report is in, in units of 5 s
+    QTest::addColumn<int>("keeps");           // reports that were due to be kept
+
+    QTest::newRow("one run") << Run(0, 30, false) << "" << 7;
+    QTest::newRow("seek closes the run") << (Run(0, 30, false) + Run(100, 120, true)) << "0-6" << 12;
+    QTest::newRow("a short run is a skip") << (Run(0, 5, false) + Run(200, 230, true)) << "" << 9;
+    QTest::newRow("six seconds count") << (Run(0, 6, false) + Run(200, 201, true)) << "0-1" << 3;
+    QTest::newRow("seek back") << (Run(50, 80, true) + Run(10, 40, true) + Run(60, 61, true)) << "10-16,2-8" << 15;
+    QTest::newRow("from the start until a seek") << (Run(40, 45, false) + Run(0, 0, true)) << "0-9" << 3;
+    QTest::newRow("units round to nearest") << (Run(12, 33, true) + Run(0, 0, true)) << "2-7" << 6;
+}
+
+void TestViewingRecord::stretchesAndKeeps()
+{
+    QFETCH(QVector<Report>, reports);
+    QFETCH(QString, stretches);
+    QFETCH(int, keeps);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    int due = 0;
+    for (const Report &r : reports) {
+        if (record.At(r.second, r.seeked)) {
+            ++due;
+            int share = 0;
+            QVERIFY(record.Keep(0, &share));
+        }
+    }
+    QCOMPARE(Text(record.Stretches()), stretches);
+    QCOMPARE(due, keeps);
+}
+
+void TestViewingRecord::reportsCountOnlyOnceStarted()
+{
+    ViewingRecord record(uploads.get());
+    QVERIFY(!record.Counting());
+    record.Open(kLid, kCid, kMid);
+    QVERIFY(!record.Counting());  // reports still queued from the item before
+    record.Start();
+    QVERIFY(record.Counting());
+    int share = 0;
+    QVERIFY(record.Close(60, &share, true));  // nothing watched: nothing to report
+    QCOMPARE(StoredUploads(), 0);
+    QVERIFY(!record.Counting());
+    QVERIFY(!record.Reported());
+    QVERIFY(!record.Keep(60, &share));  // nothing open: nothing stored
+    QCOMPARE(Column("SELECT COUNT(*) FROM metas WHERE id = ? AND key = 1", {kMid}).toInt(), 0);
+}
+
+void TestViewingRecord::playingKeepsPendingCopyAndClosingQueuesIt()
+{
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    int share = 0;
+    for (int second = 0; second <= 40; ++second)
+        if (record.At(second, false))
+            QVERIFY(record.Keep(100, &share));
+    QCOMPARE(share, 400);
+    QVERIFY(record.Reported());
+    // What a crash now would leave: the position and the report closing would have queued.
+    QCOMPARE(Store::Metas::Position(kMid), 40);
+    QByteArray pending;
+    QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(pending, UploadQueue::Body(UploadQueue::kViewingReport, kLid, kCid,
+                                        UploadQueue::ViewingPayload(kMid, {{0, 8}})));
+    QCOMPARE(StoredUploads(), 0);
+
+    record.At(43, false);
+    QVERIFY(record.Close(100, &share, true));
+    QCOMPARE(share, 430);
+    QCOMPARE(Store::Metas::Position(kMid), 43);
+    QVERIFY(!Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(StoredUploads(), 1);
+    QCOMPARE(Column("SELECT body FROM uploads").toByteArray(),
+             UploadQueue::Body(UploadQueue::kViewingReport, kLid, kCid, UploadQueue::ViewingPayload(kMid, {{0, 9}})));
+    QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 2", {kMid}).toInt(), 430);
+}
+
+void TestViewingRecord::watchedAddsUpOverRuns()
+{
+    struct Step {
+        int from, to;
+        int length;     // 0: unknown when it closes
+        int shareAfter;  // as the row would show it
+    };
+    // A length unknown at closing keeps the share the row had; watching a part again adds nothing.
+    const Step steps[] = {{0, 30, 100, 300}, {20, 50, 100, 500}, {60, 90, 0, 500}, {0, 100, 100, 1000}};
+    int share = 0;
+    for (const Step &step : steps) {
+        ViewingRecord record(uploads.get());
+        record.Open(kLid, kCid, kMid);
+        record.Start();
+        record.At(step.from, true);
+        for (int second = step.from + 1; second <= step.to; ++second)
+            record.At(second, false);
+        QVERIFY(record.Close(step.length, &share, true));
+        QCOMPARE(share, step.shareAfter);
+    }
+    QCOMPARE(Progress::LoadWatched(kMid).Seconds(), 100);
+    QCOMPARE(StoredUploads(), 4);
+}
+
+// The close's transaction fails at its commit (another connection still reads the store). The report
+// must go out as one the store does not hold; sent with the row number the rollback took back, the
+// service's yes would delete the next report stored under that number.
+void TestViewingRecord::failedCommitNeverNamesARolledBackRow()
+{
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    {
+        // A short wait for the lock, so the refused commit comes quickly.
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=50");
+        QVERIFY(db.open());
+    }
+    QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    for (int second = 0; second <= 60; ++second)
+        record.At(second, false);
+
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
+        reader.setDatabaseName(store->storeFile());
+        QVERIFY(reader.open());
+        QVERIFY(reader.transaction());
+        QSqlQuery read(reader);
+        QVERIFY(read.exec("SELECT COUNT(*) FROM uploads") && read.next());
+        int share = 0;
+        QVERIFY(!record.Close(60, &share, false));  // the commit is refused while the reader holds on
+        read.finish();
+        QVERIFY(reader.rollback());
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase("reader");
+    QCOMPARE(StoredUploads(), 0);
+
+    // The next report is stored before the first one's answer comes back.
+    uploads->Upload(UploadQueue::kViewingReport, UploadQueue::ViewingPayload(kMid, {{20, 30}}), true, kLid, kCid);
+    QCOMPARE(StoredUploads(), 1);
+    QTRY_COMPARE(replied.count(), 1);
+    QCOMPARE(replied.at(0).at(0).toLongLong(), qint64(-1));
+    QVERIFY(replied.at(0).at(1).toBool());
+    QCOMPARE(StoredUploads(), 1);  // still there, to be sent at the next start
+    const auto reports = service.rows("SELECT stretches FROM reports");
+    QCOMPARE(reports.size(), 1);
+    QCOMPARE(reports[0]["stretches"].toString(), QStringLiteral("0-12"));
+}
+
+QTEST_MAIN(TestViewingRecord)
+#include "tst_viewingrecord.moc"
