@@ -261,20 +261,16 @@ void Win::CheckVersion()
     connect(reply, &QNetworkReply::finished, this, [this, reply] {
         if (reply->error() != QNetworkReply::NoError)
             return;
-        const QList<QByteArray> parts = reply->readAll().split('-');
-        if (parts.size() != 2)
-            return;
-        bool minOk = false;
-        bool latestOk = false;
-        const int minimum = parts[0].trimmed().toInt(&minOk);
-        const int latest = parts[1].trimmed().toInt(&latestOk);
-        if (!minOk || !latestOk || latest <= Brand::buildNumber)
-            return;
-        if (minimum > Brand::buildNumber) {
+        switch (Service::UpdateFor(reply->readAll(), Brand::buildNumber)) {
+        case Service::Update::Required:
             mainArea->ShowError(ErrUpdateRequired);
             side->hide();
-        } else {
+            break;
+        case Service::Update::Available:
             mainArea->ShowError(ErrUpdateAvailable);
+            break;
+        case Service::Update::None:
+            break;
         }
     });
 }
@@ -478,14 +474,8 @@ void Win::ExamResult(WExam *exam, const QByteArray &payload)
         return;
     // The gate reads the exam's passed flag, so the items after it open at once; the account record
     // keeps the pass for the next opening.
-    QJsonArray exams = account.value(QStringLiteral("exams")).toArray();
-    const QString id = exam->IdHex();
-    for (const QJsonValue &passed : qAsConst(exams))
-        if (passed.toString().compare(id, Qt::CaseInsensitive) == 0)
-            return;
-    exams.append(id);
-    account.insert(QStringLiteral("exams"), exams);
-    DbError(Store::Packages::SetAccount(lid, QJsonDocument(account).toJson(QJsonDocument::Compact)));
+    if (Refresh::AddPassedExam(&account, exam->IdHex()))
+        DbError(Store::Packages::SetAccount(lid, QJsonDocument(account).toJson(QJsonDocument::Compact)));
 }
 
 void Win::OnPlaying(int second, bool seeked)
@@ -656,7 +646,7 @@ void Win::DeleteItemFiles(WMedia *media)
     if (media == currentItem)
         CloseMedia(false, false);
     const QStringList paths{media->FilePath(0), media->FilePath(1)};
-    WithoutDownloader(lid, cid, media->id, [&paths] {
+    side->Downloads()->WhileNotWriting(lid, cid, media->id, [&paths] {
         for (const QString &path : paths)
             QFile::remove(path);
     });
@@ -666,25 +656,7 @@ void Win::DeleteCourseFiles(const QByteArray &courseLid, const QByteArray &cours
 {
     if (folder.isEmpty() || !QDir(folder).exists())
         return;
-    WithoutDownloader(courseLid, courseCid, QByteArray(), [&folder] { QDir(folder).removeRecursively(); });
-}
-
-void Win::WithoutDownloader(const QByteArray &courseLid, const QByteArray &courseCid, const QByteArray &mid,
-                            const std::function<void()> &remove)
-{
-    SDownloads *queue = side->Downloads();
-    WDownload *writing = queue->Current();
-    const bool hold = writing && queue->Worker()->Busy() && writing->lid == courseLid && writing->cid == courseCid &&
-                      (mid.isEmpty() || writing->mid == mid);
-    if (!hold) {
-        remove();
-        return;
-    }
-    // On Linux the worker would write on into the unlinked file and report it complete.
-    const bool wasPaused = queue->Paused();
-    queue->SetPaused(true, writing->mid);  // returns once the worker has closed the file
-    remove();
-    queue->SetPaused(wasPaused);
+    side->Downloads()->WhileNotWriting(courseLid, courseCid, QByteArray(), [&folder] { QDir(folder).removeRecursively(); });
 }
 
 void Win::closeEvent(QCloseEvent *event)

@@ -124,10 +124,6 @@ private:
     void KeepProgress();
     // Seconds of the open media item: the document's, else the engine's once it knows (0 before).
     int MediaLength() const;
-    // Deletes files the scheduled downloader may be writing: holds the queue and waits for the worker
-    // to close its file when it writes one of (lid, cid[, mid]), then restores the queue's pause.
-    void WithoutDownloader(const QByteArray &courseLid, const QByteArray &courseCid, const QByteArray &mid,
-                           const std::function<void()> &remove);
     // Refuses with a clear message when the course has no access segment and the hosts would be needed.
     bool AccessMissing(WMedia *media);
     void UpdateHeadState();

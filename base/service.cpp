@@ -115,4 +115,18 @@ QString DeliveryTemplate()
     return address.contains(QLatin1String("%1")) ? address : QString::fromLatin1(Brand::deliveryTemplate);
 }
 
+Update UpdateFor(const QByteArray &answer, int build)
+{
+    const QList<QByteArray> parts = answer.split('-');
+    if (parts.size() != 2)
+        return Update::None;
+    bool minOk = false;
+    bool latestOk = false;
+    const int minimum = parts[0].trimmed().toInt(&minOk);
+    const int latest = parts[1].trimmed().toInt(&latestOk);
+    if (!minOk || !latestOk || latest <= build)
+        return Update::None;
+    return minimum > build ? Update::Required : Update::Available;
+}
+
 }  // namespace Service

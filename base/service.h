@@ -28,4 +28,9 @@ QString DeliveryTemplate();
 // GUI thread only (it uses the store).
 QByteArray InstallationId();
 
+// What the answer to "player/" ("<minimum>-<latest>" build numbers) asks of a player of build `build`;
+// anything else asks nothing.
+enum class Update { None, Available, Required };
+Update UpdateFor(const QByteArray &answer, int build);
+
 }  // namespace Service

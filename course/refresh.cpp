@@ -137,4 +137,15 @@ void TouchLastOpened(const QByteArray &lid, const QByteArray &cid)
     Store::Courses::SetLastOpened(lid, cid, QDateTime::currentMSecsSinceEpoch());
 }
 
+bool AddPassedExam(QJsonObject *account, const QString &examId)
+{
+    QJsonArray exams = account->value(QLatin1String("exams")).toArray();
+    for (const QJsonValue &passed : qAsConst(exams))
+        if (passed.toString().compare(examId, Qt::CaseInsensitive) == 0)
+            return false;
+    exams.append(examId);
+    account->insert(QLatin1String("exams"), exams);
+    return true;
+}
+
 }  // namespace Refresh

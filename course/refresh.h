@@ -38,6 +38,10 @@ void ApplyAnswer(const QByteArray &lid, const QByteArray &cid, const QByteArray 
 // The access segment of the package: 32 lower-case hex digits, or empty when the service sent none.
 QString AccessSegment(const QJsonObject &package);
 
+// Adds the exam id to the account record's passed exams ("exams"); false when it was there already, in
+// any letter case.
+bool AddPassedExam(QJsonObject *account, const QString &examId);
+
 // Path of the course's media below a delivery host: lid hex / access segment / cid hex /.
 QString DeliveryPath(const QByteArray &lid, const QByteArray &cid, const QString &segment);
 

@@ -291,3 +291,18 @@ void SDownloads::OnReport(qint64 entry, double fraction, int code, int detail)
     if (code > 0)
         resetButton->show();
 }
+
+void SDownloads::WhileNotWriting(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid,
+                                 const std::function<void()> &remove)
+{
+    const bool hold = current && worker->Busy() && current->lid == lid && current->cid == cid &&
+                      (mid.isEmpty() || current->mid == mid);
+    if (!hold) {
+        remove();
+        return;
+    }
+    const bool wasPaused = paused;
+    SetPaused(true, current->mid);  // returns once the worker has closed the file
+    remove();
+    SetPaused(wasPaused);
+}

@@ -33,6 +33,12 @@ public:
     // has closed that file, so playback may open it.
     void SetPaused(bool paused, const QByteArray &mid = QByteArray());
     void ResetErrors();
+    // Runs remove (which deletes files) while the worker writes none of the course (lid, cid) — of its
+    // item mid when given: holds the queue and waits for the worker to close its file, then restores the
+    // pause as it was. On Linux the worker would otherwise write on into the unlinked file and report it
+    // complete.
+    void WhileNotWriting(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid,
+                         const std::function<void()> &remove);
     void UpdateWindow();
     void StartNext();
 

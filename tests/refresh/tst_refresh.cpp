@@ -87,6 +87,8 @@ private slots:
     void answerWithoutSegmentKeepsStoredOne();
     void pictureNamesStayInside_data();
     void pictureNamesStayInside();
+    void passedExamAddedOnce_data();
+    void passedExamAddedOnce();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -250,6 +252,34 @@ void TestRefresh::pictureNamesStayInside()
     QFETCH(QString, name);
     QFETCH(bool, plain);
     QCOMPARE(CourseDoc::IsPlainName(name), plain);
+}
+
+void TestRefresh::passedExamAddedOnce_data()
+{
+    QTest::addColumn<QJsonObject>("account");
+    QTest::addColumn<QString>("exam");
+    QTest::addColumn<bool>("added");
+    QTest::addColumn<QJsonArray>("exams");
+    const QString upper = "ABCDEF0123456789ABCDEF01";
+    const QString lower = upper.toLower();
+    QTest::newRow("no list yet") << QJsonObject{{"confs", 1}} << lower << true << QJsonArray{lower};
+    QTest::newRow("beside another") << QJsonObject{{"exams", QJsonArray{"x"}}} << upper << true << QJsonArray{"x", upper};
+    QTest::newRow("there already") << QJsonObject{{"exams", QJsonArray{lower}}} << lower << false << QJsonArray{lower};
+    QTest::newRow("there in other case") << QJsonObject{{"exams", QJsonArray{lower}}} << upper << false
+                                         << QJsonArray{lower};
+    QTest::newRow("list of another kind") << QJsonObject{{"exams", "broken"}} << lower << true << QJsonArray{lower};
+}
+
+void TestRefresh::passedExamAddedOnce()
+{
+    QFETCH(QJsonObject, account);
+    QFETCH(QString, exam);
+    QFETCH(bool, added);
+    QFETCH(QJsonArray, exams);
+    const QJsonValue confs = account.value("confs");
+    QCOMPARE(Refresh::AddPassedExam(&account, exam), added);
+    QCOMPARE(account.value("exams").toArray(), exams);
+    QCOMPARE(account.value("confs"), confs);  // the rest of the record stays
 }
 
 QTEST_MAIN(TestRefresh)
