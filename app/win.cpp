@@ -52,8 +52,6 @@
 
 namespace {
 
-// How often, in media seconds of play, the open item's progress is kept in the store.
-
 // Shown in place of the item when no access segment is known and the hosts would be needed.
 constexpr int kNoAccessKind = 403;
 
