@@ -24,6 +24,7 @@ void ViewingRecord::Open(const QByteArray &courseLid, const QByteArray &courseCi
     position = 0;
     stretchStart = 0;
     keptAt = -1;
+    reported = false;
     awaitingStart = true;
 }
 
@@ -34,6 +35,7 @@ bool ViewingRecord::At(int second, bool seeked)
         stretchStart = second;
     }
     position = second;
+    reported = true;
     return seeked || keptAt < 0 || std::abs(position - keptAt) >= kKeepEverySeconds;
 }
 
@@ -77,7 +79,10 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
 {
     if (mid.isEmpty())
         return false;
-    Store::Metas::SetPosition(mid, position);
+    // Left while it loaded or failed before its first second: the place reached in an earlier run stays
+    // for the next opening (and a Retry) to resume from.
+    if (reported)
+        Store::Metas::SetPosition(mid, position);
     CloseStretch();
     UploadQueue::Pending report;
     bool kept = false;
@@ -102,6 +107,7 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
     position = 0;
     stretchStart = 0;
     keptAt = -1;
+    reported = false;
     awaitingStart = false;
     return kept && committed;
 }

@@ -25,7 +25,7 @@ public:
     // position is due to be kept in the store.
     bool At(int second, bool seeked);
     // The item has reported where it is at least once.
-    bool Reported() const { return keptAt >= 0; }
+    bool Reported() const { return reported; }
 
     // Keeps position and pending report in the store. share holds the row's share now and receives the
     // new one (in thousandths; kept as it is while length, in seconds, is unknown). False when the store
@@ -57,6 +57,7 @@ private:
     int position = 0;
     int stretchStart = 0;
     int keptAt = -1;  // position last kept in the store
+    bool reported = false;  // position holds a second of this opening, not the 0 it began with
     bool awaitingStart = false;
     QVector<QPair<quint16, quint16>> stretches;
     Progress::Watched watched;

@@ -61,6 +61,8 @@ private slots:
     void stretchesAndKeeps_data();
     void stretchesAndKeeps();
     void reportsCountOnlyOnceStarted();
+    void closedBeforeAnyReportKeepsRememberedPosition_data();
+    void closedBeforeAnyReportKeepsRememberedPosition();
     void playingKeepsPendingCopyAndClosingQueuesIt();
     void watchedAddsUpOverRuns();
     void failedCommitNeverNamesARolledBackRow();
@@ -137,6 +139,38 @@ void TestViewingRecord::reportsCountOnlyOnceStarted()
     QVERIFY(!record.Reported());
     QVERIFY(!record.Keep(60, &share));  // nothing open: nothing stored
     QCOMPARE(Column("SELECT COUNT(*) FROM metas WHERE id = ? AND key = 1", {kMid}).toInt(), 0);
+}
+
+void TestViewingRecord::closedBeforeAnyReportKeepsRememberedPosition_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QVector<Report>>("reports");
+    QTest::addColumn<int>("stored");  // the position the next opening resumes from
+
+    // Left while it still loaded (a slow host, a click on the next row) or failed before its first second:
+    // the place the learner had reached stays.
+    QTest::newRow("closed before the engine began it") << false << QVector<Report>() << 1200;
+    QTest::newRow("began, closed before the first second") << true << QVector<Report>() << 1200;
+    QTest::newRow("resumed where it was") << true << Run(1200, 1203, true) << 1203;
+    QTest::newRow("played from the start") << true << Run(0, 2, false) << 2;
+}
+
+void TestViewingRecord::closedBeforeAnyReportKeepsRememberedPosition()
+{
+    QFETCH(bool, started);
+    QFETCH(QVector<Report>, reports);
+    QFETCH(int, stored);
+    QVERIFY(Store::Metas::SetPosition(kMid, 1200));
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    if (started)
+        record.Start();
+    for (const Report &r : reports)
+        record.At(r.second, r.seeked);
+    int share = 0;
+    QVERIFY(record.Close(2400, &share, true));
+    QCOMPARE(Store::Metas::Position(kMid), stored);
+    QCOMPARE(StoredUploads(), 0);  // nothing long enough to report
 }
 
 void TestViewingRecord::playingKeepsPendingCopyAndClosingQueuesIt()
