@@ -6,6 +6,7 @@
 #include "store/viewinglog.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -95,12 +96,19 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
         ViewingLog::Forget(mid);
         committed = !together.Active() || together.Commit();
     }
-    if (!committed)
-        ViewingLog::Forget(mid);  // the report goes out from memory now; the pending copy would send it again
+    // Refused: the report goes out from memory. The copy kept while it played stays in the store until the
+    // report is accepted or stored, so a run that dies now still leaves it, and one that lives on does not
+    // leave it to be sent a second time at the next start.
+    std::function<bool()> dropPending;
+    QByteArray pending;
+    if (!committed && !report.body.isEmpty() && Store::Metas::Buf(mid, ViewingLog::kPendingReportKey, &pending))
+        dropPending = [itemMid = mid, pending] { return ViewingLog::ForgetIf(itemMid, pending); };
+    else if (!committed)
+        ViewingLog::Forget(mid);
     // Sent only now: a report sent before its row was committed would name a row the rollback took back,
     // which the next report may get, and the service's yes would delete that one.
     if (!report.body.isEmpty())
-        uploads->Release(report, committed, storeOnly);
+        uploads->Release(report, committed, storeOnly, dropPending);
     mid.clear();
     stretches.clear();
     watched = Progress::Watched();

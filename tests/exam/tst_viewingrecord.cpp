@@ -66,8 +66,14 @@ private slots:
     void playingKeepsPendingCopyAndClosingQueuesIt();
     void watchedAddsUpOverRuns();
     void failedCommitNeverNamesARolledBackRow();
+    void failedCommitLeavesOneCopyForTheNextStart_data();
+    void failedCommitLeavesOneCopyForTheNextStart();
+    void acceptedEarlierReportLeavesTheNextRunsCopy();
 
 private:
+    // Closes the record while another connection reads the store, so the close's commit is refused.
+    bool CloseWhileRead(ViewingRecord &record, bool storeOnly);
+
     std::unique_ptr<TempStore> store;
     std::unique_ptr<QNetworkAccessManager> network;
     std::unique_ptr<UploadQueue> uploads;
@@ -275,6 +281,121 @@ void TestViewingRecord::failedCommitNeverNamesARolledBackRow()
     const auto reports = service.rows("SELECT stretches FROM reports");
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports[0]["stretches"].toString(), QStringLiteral("0-12"));
+}
+
+bool TestViewingRecord::CloseWhileRead(ViewingRecord &record, bool storeOnly)
+{
+    {
+        // A short wait for the lock, so the refused commit comes quickly.
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=50");
+        if (!db.open())
+            return false;
+    }
+    bool closed = true;
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
+        reader.setDatabaseName(store->storeFile());
+        if (!reader.open() || !reader.transaction())
+            return false;
+        QSqlQuery read(reader);
+        if (!read.exec("SELECT COUNT(*) FROM uploads") || !read.next())
+            return false;
+        int share = 0;
+        closed = record.Close(60, &share, storeOnly);
+        read.finish();
+        reader.rollback();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase("reader");
+    return !closed;  // refused, as meant
+}
+
+void TestViewingRecord::failedCommitLeavesOneCopyForTheNextStart_data()
+{
+    QTest::addColumn<int>("after");  // 0: sent from memory, 1: the window closes, 2: the run dies
+    QTest::newRow("sent from memory and accepted") << 0;
+    QTest::newRow("window closing: stored on the way out") << 1;
+    QTest::newRow("the run dies: the kept copy is all there is") << 2;
+}
+
+// After a refused commit the report lives in memory while the copy kept during play may still be in the
+// store: whichever way the report then leaves (accepted from memory, or stored at exit), the next start
+// must not find that copy too and send the same viewing a second time.
+void TestViewingRecord::failedCommitLeavesOneCopyForTheNextStart()
+{
+    QFETCH(int, after);
+    const bool storeOnly = after != 0;
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    int share = 0;
+    for (int second = 0; second <= 60; ++second)
+        if (record.At(second, false))
+            QVERIFY(record.Keep(60, &share));
+    QByteArray pending;
+    QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));  // what a crash would leave
+    const QByteArray keptCopy = pending;
+    QVERIFY(CloseWhileRead(record, storeOnly));
+    QCOMPARE(StoredUploads(), 0);
+
+    if (after == 0) {
+        QTRY_COMPARE(replied.count(), 1);
+        QCOMPARE(replied.at(0).at(0).toLongLong(), qint64(-1));
+        QVERIFY(replied.at(0).at(1).toBool());
+    } else if (after == 1) {
+        uploads->StoreUnsent();  // what the window does last
+        QCOMPARE(StoredUploads(), 1);
+    }
+    // The next start.
+    QCOMPARE(ViewingLog::Recover(), after == 2 ? 1 : 0);
+    QVERIFY(!Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(StoredUploads(), after == 0 ? 0 : 1);
+    const QByteArray closing =
+        UploadQueue::Body(UploadQueue::kViewingReport, kLid, kCid, UploadQueue::ViewingPayload(kMid, {{0, 12}}));
+    if (after == 0)
+        QCOMPARE(service.rows("SELECT stretches FROM reports").size(), 1);
+    else
+        QCOMPARE(Column("SELECT body FROM uploads").toByteArray(), after == 1 ? closing : keptCopy);
+}
+
+// The item opens again while the refused report is still on its way: the new run keeps its own pending
+// copy, which the earlier report's yes must leave alone.
+void TestViewingRecord::acceptedEarlierReportLeavesTheNextRunsCopy()
+{
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    int share = 0;
+    for (int second = 0; second <= 60; ++second)
+        if (record.At(second, false))
+            QVERIFY(record.Keep(60, &share));
+    QVERIFY(CloseWhileRead(record, false));
+
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    for (int second = 100; second <= 130; ++second)
+        if (record.At(second, second == 100))
+            QVERIFY(record.Keep(200, &share));
+    const QByteArray nextRun =
+        UploadQueue::Body(UploadQueue::kViewingReport, kLid, kCid, UploadQueue::ViewingPayload(kMid, {{20, 26}}));
+    QByteArray pending;
+    QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(pending, nextRun);
+
+    QTRY_COMPARE(replied.count(), 1);
+    QVERIFY(replied.at(0).at(1).toBool());
+    QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(pending, nextRun);
 }
 
 QTEST_MAIN(TestViewingRecord)
