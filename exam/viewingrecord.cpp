@@ -93,15 +93,17 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
         kept = KeepWatched(length, share);
         if (!stretches.isEmpty())
             report = uploads->Keep(UploadQueue::kViewingReport, UploadQueue::ViewingPayload(mid, stretches), lid, cid);
-        ViewingLog::Forget(mid);
+        if (report.body.isEmpty() || report.row >= 0)
+            ViewingLog::Forget(mid);
         committed = !together.Active() || together.Commit();
     }
-    // Refused: the report goes out from memory. The copy kept while it played stays in the store until the
-    // report is accepted or stored, so a run that dies now still leaves it, and one that lives on does not
-    // leave it to be sent a second time at the next start.
+    // Not stored: the report goes out from memory. The copy kept while it played stays in the store until
+    // the report is accepted or stored, so a run that dies now still leaves it, and one that lives on does
+    // not leave it to be sent a second time at the next start.
+    const bool inMemory = !report.body.isEmpty() && (!committed || report.row < 0);
     std::function<bool()> dropPending;
     QByteArray pending;
-    if (!committed && !report.body.isEmpty() && Store::Metas::Buf(mid, ViewingLog::kPendingReportKey, &pending))
+    if (inMemory && Store::Metas::Buf(mid, ViewingLog::kPendingReportKey, &pending))
         dropPending = [itemMid = mid, pending] { return ViewingLog::ForgetIf(itemMid, pending); };
     else if (!committed)
         ViewingLog::Forget(mid);

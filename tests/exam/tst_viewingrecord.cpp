@@ -66,8 +66,8 @@ private slots:
     void playingKeepsPendingCopyAndClosingQueuesIt();
     void watchedAddsUpOverRuns();
     void failedCommitNeverNamesARolledBackRow();
-    void failedCommitLeavesOneCopyForTheNextStart_data();
-    void failedCommitLeavesOneCopyForTheNextStart();
+    void refusedReportLeavesOneCopyForTheNextStart_data();
+    void refusedReportLeavesOneCopyForTheNextStart();
     void acceptedEarlierReportLeavesTheNextRunsCopy();
 
 private:
@@ -312,19 +312,25 @@ bool TestViewingRecord::CloseWhileRead(ViewingRecord &record, bool storeOnly)
     return !closed;  // refused, as meant
 }
 
-void TestViewingRecord::failedCommitLeavesOneCopyForTheNextStart_data()
+void TestViewingRecord::refusedReportLeavesOneCopyForTheNextStart_data()
 {
+    QTest::addColumn<bool>("commitRefused");  // else only the report's row is refused, the rest commits
     QTest::addColumn<int>("after");  // 0: sent from memory, 1: the window closes, 2: the run dies
-    QTest::newRow("sent from memory and accepted") << 0;
-    QTest::newRow("window closing: stored on the way out") << 1;
-    QTest::newRow("the run dies: the kept copy is all there is") << 2;
+    for (const bool commit : {true, false}) {
+        const char *how = commit ? "commit refused, " : "row refused, ";
+        QTest::newRow(qPrintable(how + QString("sent from memory and accepted"))) << commit << 0;
+        QTest::newRow(qPrintable(how + QString("window closing: stored on the way out"))) << commit << 1;
+        QTest::newRow(qPrintable(how + QString("the run dies: the kept copy is all there is"))) << commit << 2;
+    }
 }
 
-// After a refused commit the report lives in memory while the copy kept during play may still be in the
-// store: whichever way the report then leaves (accepted from memory, or stored at exit), the next start
-// must not find that copy too and send the same viewing a second time.
-void TestViewingRecord::failedCommitLeavesOneCopyForTheNextStart()
+// A report the store did not take at closing lives in memory, while the copy kept during play may still be
+// in the store: whichever way the report then leaves (accepted from memory, or stored at exit), the next
+// start must not find that copy too and send the same viewing a second time; and a run that dies before
+// must still leave that copy.
+void TestViewingRecord::refusedReportLeavesOneCopyForTheNextStart()
 {
+    QFETCH(bool, commitRefused);
     QFETCH(int, after);
     const bool storeOnly = after != 0;
     ServiceProcess service;
@@ -341,7 +347,15 @@ void TestViewingRecord::failedCommitLeavesOneCopyForTheNextStart()
     QByteArray pending;
     QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));  // what a crash would leave
     const QByteArray keptCopy = pending;
-    QVERIFY(CloseWhileRead(record, storeOnly));
+    if (commitRefused) {
+        QVERIFY(CloseWhileRead(record, storeOnly));
+    } else {
+        // A table that takes no row (as a full volume would refuse it), the rest of the close still holds.
+        QSqlQuery refuse;
+        QVERIFY(refuse.exec("CREATE TRIGGER refuse BEFORE INSERT ON uploads BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+        QVERIFY(record.Close(60, &share, storeOnly));
+        QVERIFY(refuse.exec("DROP TRIGGER refuse"));
+    }
     QCOMPARE(StoredUploads(), 0);
 
     if (after == 0) {
