@@ -90,7 +90,9 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
     bool committed = false;
     {
         Store::Transaction together;
-        kept = KeepWatched(length, share);
+        // Nothing played: the length at hand may still be the item's before, which the engine clears only
+        // when it takes this open; the row keeps its share.
+        kept = KeepWatched(reported ? length : 0, share);
         if (!stretches.isEmpty())
             report = uploads->Keep(UploadQueue::kViewingReport, UploadQueue::ViewingPayload(mid, stretches), lid, cid);
         if (report.body.isEmpty() || report.row >= 0)

@@ -63,6 +63,7 @@ private slots:
     void reportsCountOnlyOnceStarted();
     void closedBeforeAnyReportKeepsRememberedPosition_data();
     void closedBeforeAnyReportKeepsRememberedPosition();
+    void closedBeforeAnyReportKeepsShare();
     void playingKeepsPendingCopyAndClosingQueuesIt();
     void watchedAddsUpOverRuns();
     void failedCommitNeverNamesARolledBackRow();
@@ -177,6 +178,22 @@ void TestViewingRecord::closedBeforeAnyReportKeepsRememberedPosition()
     QVERIFY(record.Close(2400, &share, true));
     QCOMPARE(Store::Metas::Position(kMid), stored);
     QCOMPARE(StoredUploads(), 0);  // nothing long enough to report
+}
+
+// Clicked away before the engine began it, the length at hand may still be the item's before (the engine
+// resets it only when it takes the open): the row keeps the share it had.
+void TestViewingRecord::closedBeforeAnyReportKeepsShare()
+{
+    Progress::Watched seen;
+    seen.Add(0, 30);
+    QVERIFY(Progress::SaveWatched(kMid, seen, 500));  // of a 60-second item
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    int share = 500;
+    QVERIFY(record.Close(600, &share, true));  // the item played before was ten minutes long
+    QCOMPARE(share, 500);
+    QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 2", {kMid}).toInt(), 500);
+    QCOMPARE(Progress::LoadWatched(kMid).Seconds(), 30);
 }
 
 void TestViewingRecord::playingKeepsPendingCopyAndClosingQueuesIt()
