@@ -31,9 +31,10 @@ public:
     // new one (in thousandths; kept as it is while length, in seconds, is unknown). False when the store
     // refused.
     bool Keep(int length, int *share);
-    // The item closes: its position and watched stretches are stored and its report queued (storeOnly:
-    // kept for the next start) in one transaction with dropping the pending copy, so a crash never sends
-    // it twice. share as for Keep; false when it was not stored.
+    // The item closes: its position (once it reported one) and watched stretches are stored and its report
+    // queued (storeOnly: kept for the next start) in one transaction with dropping the pending copy, so a
+    // crash never sends it twice; a report the store did not take keeps that copy until it is accepted or
+    // stored. share as for Keep; false when it was not stored.
     bool Close(int length, int *share, bool storeOnly);
 
     // Recorded stretches of the open item in the report's units of 5 seconds, the one playing now not yet
