@@ -59,10 +59,20 @@ UploadQueue::Pending UploadQueue::Keep(int kind, const QByteArray &payload, cons
     return pending;
 }
 
-void UploadQueue::Release(const Pending &pending, bool committed, bool storeOnly,
+bool UploadQueue::Holds(const Pending &pending)
+{
+    if (pending.row < 0)
+        return false;
+    for (const Store::Uploads::Row &row : Store::Uploads::All())
+        if (row.id == pending.row)
+            return row.body == pending.body;
+    return false;
+}
+
+void UploadQueue::Release(const Pending &pending, bool stored, bool storeOnly,
                           const std::function<bool()> &dropOther)
 {
-    const qint64 row = committed ? pending.row : -1;
+    const qint64 row = stored ? pending.row : -1;
     if (row < 0)  // not stored: kept in memory so that it is neither lost nor mistaken for a stored row
         unstored.append({pending.body, dropOther});
     if (!storeOnly)

@@ -31,10 +31,13 @@ public:
         QByteArray body;
     };
     Pending Keep(int kind, const QByteArray &payload, const QByteArray &lid, const QByteArray &cid);
-    // committed: the transaction that stored it held; otherwise the report is kept in memory like one the
-    // store refused. storeOnly as for Upload. dropOther (for a report kept in memory) removes another copy
+    // Whether the store holds the kept report's row, whatever became of the transaction: SQLite rolls some
+    // back by itself and runs the statements after them on their own.
+    static bool Holds(const Pending &pending);
+    // stored: its row holds (the transaction committed, or Holds); otherwise the report is kept in memory
+    // like one the store refused. storeOnly as for Upload. dropOther (for a report kept in memory) removes another copy
     // of it from the store: run once the service accepted it, or with storing it in one transaction.
-    void Release(const Pending &pending, bool committed, bool storeOnly,
+    void Release(const Pending &pending, bool stored, bool storeOnly,
                  const std::function<bool()> &dropOther = {});
 
     // Sends every stored row, in table order, without waiting for earlier replies.

@@ -102,7 +102,8 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
     // Not stored: the report goes out from memory. The copy kept while it played stays in the store until
     // the report is accepted or stored, so a run that dies now still leaves it, and one that lives on does
     // not leave it to be sent a second time at the next start.
-    const bool inMemory = !report.body.isEmpty() && (!committed || report.row < 0);
+    const bool stored = report.row >= 0 && (committed || UploadQueue::Holds(report));
+    const bool inMemory = !report.body.isEmpty() && !stored;
     std::function<bool()> dropPending;
     QByteArray pending;
     if (inMemory && Store::Metas::Buf(mid, ViewingLog::kPendingReportKey, &pending))
@@ -112,7 +113,7 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
     // Sent only now: a report sent before its row was committed would name a row the rollback took back,
     // which the next report may get, and the service's yes would delete that one.
     if (!report.body.isEmpty())
-        uploads->Release(report, committed, storeOnly, dropPending);
+        uploads->Release(report, stored, storeOnly, dropPending);
     mid.clear();
     stretches.clear();
     watched = Progress::Watched();

@@ -70,6 +70,7 @@ private slots:
     void refusedReportLeavesOneCopyForTheNextStart_data();
     void refusedReportLeavesOneCopyForTheNextStart();
     void acceptedEarlierReportLeavesTheNextRunsCopy();
+    void transactionGoneMidCloseSendsTheStoredRow();
 
 private:
     // Closes the record while another connection reads the store, so the close's commit is refused.
@@ -427,6 +428,38 @@ void TestViewingRecord::acceptedEarlierReportLeavesTheNextRunsCopy()
     QVERIFY(replied.at(0).at(1).toBool());
     QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
     QCOMPARE(pending, nextRun);
+}
+
+// SQLite itself rolls the whole transaction back on some errors (a full volume, an I/O error) and runs the
+// statements after it on their own: the report's row is then stored although the commit fails. It must go
+// out under that row, so the service's yes deletes it, and not again from memory.
+void TestViewingRecord::transactionGoneMidCloseSendsTheStoredRow()
+{
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    for (int second = 0; second <= 60; ++second)
+        record.At(second, false);
+    QSqlQuery rollBack;
+    QVERIFY(rollBack.exec("CREATE TRIGGER gone BEFORE INSERT ON metas WHEN NEW.key = 2 "
+                          "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END"));
+    int share = 0;
+    QVERIFY(!record.Close(60, &share, false));
+    QVERIFY(rollBack.exec("DROP TRIGGER gone"));
+    QCOMPARE(StoredUploads(), 1);
+
+    QTRY_COMPARE(replied.count(), 1);
+    QVERIFY(replied.at(0).at(0).toLongLong() >= 0);
+    QVERIFY(replied.at(0).at(1).toBool());
+    QCOMPARE(StoredUploads(), 0);
+    uploads->StoreUnsent();  // the window closes: nothing left in memory
+    QCOMPARE(StoredUploads(), 0);
+    QCOMPARE(ViewingLog::Recover(), 0);
+    QCOMPARE(service.rows("SELECT stretches FROM reports").size(), 1);
 }
 
 QTEST_MAIN(TestViewingRecord)
