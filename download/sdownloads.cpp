@@ -304,5 +304,9 @@ void SDownloads::WhileNotWriting(const QByteArray &lid, const QByteArray &cid, c
     const bool wasPaused = paused;
     SetPaused(true, current->mid);  // returns once the worker has closed the file
     remove();
-    SetPaused(wasPaused);
+    // The pause as it was, but nothing started from here: the held transfer's end report is still queued
+    // and starts the next entry once the queue knows how that transfer ended. Started now, an entry that
+    // was whole as the hold came would still be listed, and be fetched again into the file just deleted.
+    paused = wasPaused;
+    UpdatePauseIcon();
 }

@@ -35,8 +35,8 @@ public:
     void ResetErrors();
     // Runs remove (which deletes files) while the worker writes none of the course (lid, cid) — of its
     // item mid when given: holds the queue and waits for the worker to close its file, then restores the
-    // pause as it was. On Linux the worker would otherwise write on into the unlinked file and report it
-    // complete.
+    // pause as it was; the held transfer's end report moves the queue on. On Linux the worker would
+    // otherwise write on into the unlinked file and report it complete.
     void WhileNotWriting(const QByteArray &lid, const QByteArray &cid, const QByteArray &mid,
                          const std::function<void()> &remove);
     void UpdateWindow();

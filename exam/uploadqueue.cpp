@@ -1,6 +1,7 @@
 #include "exam/uploadqueue.h"
 
 #include "base/service.h"
+#include "store/store.h"
 #include "store/uploads.h"
 
 #include <QNetworkAccessManager>
@@ -58,11 +59,22 @@ UploadQueue::Pending UploadQueue::Keep(int kind, const QByteArray &payload, cons
     return pending;
 }
 
-void UploadQueue::Release(const Pending &pending, bool committed, bool storeOnly)
+bool UploadQueue::Holds(const Pending &pending)
 {
-    const qint64 row = committed ? pending.row : -1;
+    if (pending.row < 0)
+        return false;
+    for (const Store::Uploads::Row &row : Store::Uploads::All())
+        if (row.id == pending.row)
+            return row.body == pending.body;
+    return false;
+}
+
+void UploadQueue::Release(const Pending &pending, bool stored, bool storeOnly,
+                          const std::function<bool()> &dropOther)
+{
+    const qint64 row = stored ? pending.row : -1;
     if (row < 0)  // not stored: kept in memory so that it is neither lost nor mistaken for a stored row
-        unstored.append(pending.body);
+        unstored.append({pending.body, dropOther});
     if (!storeOnly)
         Send(row, pending.body);
 }
@@ -75,8 +87,14 @@ void UploadQueue::ResendStored()
 
 void UploadQueue::StoreUnsent()
 {
-    for (auto it = unstored.begin(); it != unstored.end();)
-        it = Store::Uploads::Add(*it) >= 0 ? unstored.erase(it) : it + 1;
+    for (auto it = unstored.begin(); it != unstored.end();) {
+        const QByteArray &body = it->body;
+        const std::function<bool()> &drop = it->dropOther;
+        // Stored together with dropping the other copy, so the next start finds exactly one.
+        const bool stored = drop ? Store::InTransaction([&] { return Store::Uploads::Add(body) >= 0 && drop(); })
+                                 : Store::Uploads::Add(body) >= 0;
+        it = stored ? unstored.erase(it) : it + 1;
+    }
 }
 
 void UploadQueue::Send(qint64 row, const QByteArray &body)
@@ -90,7 +108,14 @@ void UploadQueue::Send(qint64 row, const QByteArray &body)
             if (row >= 0) {
                 Store::Uploads::Remove(row);
             } else {
-                unstored.removeOne(body);
+                for (auto it = unstored.begin(); it != unstored.end(); ++it) {
+                    if (it->body != body)
+                        continue;
+                    if (it->dropOther)
+                        it->dropOther();  // should the store refuse, that copy goes out once more at the next start
+                    unstored.erase(it);
+                    break;
+                }
             }
         }
         emit Replied(row, accepted);

@@ -4,6 +4,7 @@
 #include <QObject>
 #include <QPair>
 #include <QVector>
+#include <functional>
 
 class QNetworkAccessManager;
 
@@ -30,9 +31,14 @@ public:
         QByteArray body;
     };
     Pending Keep(int kind, const QByteArray &payload, const QByteArray &lid, const QByteArray &cid);
-    // committed: the transaction that stored it held; otherwise the report is kept in memory like one the
-    // store refused. storeOnly as for Upload.
-    void Release(const Pending &pending, bool committed, bool storeOnly);
+    // Whether the store holds the kept report's row, whatever became of the transaction: SQLite rolls some
+    // back by itself and runs the statements after them on their own.
+    static bool Holds(const Pending &pending);
+    // stored: its row holds (the transaction committed, or Holds); otherwise the report is kept in memory
+    // like one the store refused. storeOnly as for Upload. dropOther (for a report kept in memory) removes another copy
+    // of it from the store: run once the service accepted it, or with storing it in one transaction.
+    void Release(const Pending &pending, bool stored, bool storeOnly,
+                 const std::function<bool()> &dropOther = {});
 
     // Sends every stored row, in table order, without waiting for earlier replies.
     void ResendStored();
@@ -56,5 +62,9 @@ private:
     void Send(qint64 row, const QByteArray &body);
 
     QNetworkAccessManager *network;
-    QList<QByteArray> unstored;  // bodies the store refused, kept until accepted or stored
+    struct Unstored {
+        QByteArray body;
+        std::function<bool()> dropOther;
+    };
+    QList<Unstored> unstored;  // bodies the store refused, kept until accepted or stored
 };

@@ -6,6 +6,7 @@
 #include "store/viewinglog.h"
 
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -24,6 +25,7 @@ void ViewingRecord::Open(const QByteArray &courseLid, const QByteArray &courseCi
     position = 0;
     stretchStart = 0;
     keptAt = -1;
+    reported = false;
     awaitingStart = true;
 }
 
@@ -34,6 +36,7 @@ bool ViewingRecord::At(int second, bool seeked)
         stretchStart = second;
     }
     position = second;
+    reported = true;
     return seeked || keptAt < 0 || std::abs(position - keptAt) >= kKeepEverySeconds;
 }
 
@@ -77,31 +80,47 @@ bool ViewingRecord::Close(int length, int *share, bool storeOnly)
 {
     if (mid.isEmpty())
         return false;
-    Store::Metas::SetPosition(mid, position);
+    // Left while it loaded or failed before its first second: the place reached in an earlier run stays
+    // for the next opening (and a Retry) to resume from.
+    if (reported)
+        Store::Metas::SetPosition(mid, position);
     CloseStretch();
     UploadQueue::Pending report;
     bool kept = false;
     bool committed = false;
     {
         Store::Transaction together;
-        kept = KeepWatched(length, share);
+        // Nothing played: the length at hand may still be the item's before, which the engine clears only
+        // when it takes this open; the row keeps its share.
+        kept = KeepWatched(reported ? length : 0, share);
         if (!stretches.isEmpty())
             report = uploads->Keep(UploadQueue::kViewingReport, UploadQueue::ViewingPayload(mid, stretches), lid, cid);
-        ViewingLog::Forget(mid);
+        if (report.body.isEmpty() || report.row >= 0)
+            ViewingLog::Forget(mid);
         committed = !together.Active() || together.Commit();
     }
-    if (!committed)
-        ViewingLog::Forget(mid);  // the report goes out from memory now; the pending copy would send it again
+    // Not stored: the report goes out from memory. The copy kept while it played stays in the store until
+    // the report is accepted or stored, so a run that dies now still leaves it, and one that lives on does
+    // not leave it to be sent a second time at the next start.
+    const bool stored = report.row >= 0 && (committed || UploadQueue::Holds(report));
+    const bool inMemory = !report.body.isEmpty() && !stored;
+    std::function<bool()> dropPending;
+    QByteArray pending;
+    if (inMemory && Store::Metas::Buf(mid, ViewingLog::kPendingReportKey, &pending))
+        dropPending = [itemMid = mid, pending] { return ViewingLog::ForgetIf(itemMid, pending); };
+    else if (!committed)
+        ViewingLog::Forget(mid);
     // Sent only now: a report sent before its row was committed would name a row the rollback took back,
     // which the next report may get, and the service's yes would delete that one.
     if (!report.body.isEmpty())
-        uploads->Release(report, committed, storeOnly);
+        uploads->Release(report, stored, storeOnly, dropPending);
     mid.clear();
     stretches.clear();
     watched = Progress::Watched();
     position = 0;
     stretchStart = 0;
     keptAt = -1;
+    reported = false;
     awaitingStart = false;
     return kept && committed;
 }

@@ -25,15 +25,16 @@ public:
     // position is due to be kept in the store.
     bool At(int second, bool seeked);
     // The item has reported where it is at least once.
-    bool Reported() const { return keptAt >= 0; }
+    bool Reported() const { return reported; }
 
     // Keeps position and pending report in the store. share holds the row's share now and receives the
     // new one (in thousandths; kept as it is while length, in seconds, is unknown). False when the store
     // refused.
     bool Keep(int length, int *share);
-    // The item closes: its position and watched stretches are stored and its report queued (storeOnly:
-    // kept for the next start) in one transaction with dropping the pending copy, so a crash never sends
-    // it twice. share as for Keep; false when it was not stored.
+    // The item closes: its position (once it reported one) and watched stretches are stored and its report
+    // queued (storeOnly: kept for the next start) in one transaction with dropping the pending copy, so a
+    // crash never sends it twice; a report the store did not take keeps that copy until it is accepted or
+    // stored. share as for Keep; false when it was not stored.
     bool Close(int length, int *share, bool storeOnly);
 
     // Recorded stretches of the open item in the report's units of 5 seconds, the one playing now not yet
@@ -57,6 +58,7 @@ private:
     int position = 0;
     int stretchStart = 0;
     int keptAt = -1;  // position last kept in the store
+    bool reported = false;  // position holds a second of this opening, not the 0 it began with
     bool awaitingStart = false;
     QVector<QPair<quint16, quint16>> stretches;
     Progress::Watched watched;

@@ -83,5 +83,10 @@ bool Remove(const QByteArray &id, int key)
     return Run("DELETE FROM metas WHERE id = ? AND key = ?", {id, key});
 }
 
+bool RemoveIf(const QByteArray &id, int key, const QByteArray &buf)
+{
+    return Run("DELETE FROM metas WHERE id = ? AND key = ? AND buf = ?", {id, key, buf});
+}
+
 }  // namespace Metas
 }  // namespace Store

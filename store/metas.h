@@ -25,6 +25,8 @@ bool Buf(const QByteArray &id, int key, QByteArray *buf);
 QVector<QPair<QByteArray, qint64>> Nums(int key);
 QVector<QPair<QByteArray, QByteArray>> Bufs(int key);
 bool Remove(const QByteArray &id, int key);
+// Removes the row only while its bytes are still buf; true when none is left with them.
+bool RemoveIf(const QByteArray &id, int key, const QByteArray &buf);
 
 }  // namespace Metas
 }  // namespace Store

@@ -57,6 +57,11 @@ void Forget(const QByteArray &mid)
     Remove(mid);
 }
 
+bool ForgetIf(const QByteArray &mid, const QByteArray &body)
+{
+    return Store::Metas::RemoveIf(mid, kPendingReportKey, body);
+}
+
 int Recover()
 {
     // Another running instance owns what it keeps; moving its report now would have it queued twice,

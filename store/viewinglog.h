@@ -19,6 +19,9 @@ bool Keep(const QByteArray &mid, int position, const QByteArray &body,
 
 // The item closed and its report went to the upload queue (or there was none): nothing is pending.
 void Forget(const QByteArray &mid);
+// As Forget, but only while the pending report is still body: a later opening of the item may have kept
+// its own since. False when the store refused.
+bool ForgetIf(const QByteArray &mid, const QByteArray &body);
 
 // Start-up: every report a dead run left pending moves into "uploads", each in one transaction with its
 // removal, so it is queued exactly once. Returns how many moved. Only the one instance that holds the

@@ -61,11 +61,21 @@ private slots:
     void stretchesAndKeeps_data();
     void stretchesAndKeeps();
     void reportsCountOnlyOnceStarted();
+    void closedBeforeAnyReportKeepsRememberedPosition_data();
+    void closedBeforeAnyReportKeepsRememberedPosition();
+    void closedBeforeAnyReportKeepsShare();
     void playingKeepsPendingCopyAndClosingQueuesIt();
     void watchedAddsUpOverRuns();
     void failedCommitNeverNamesARolledBackRow();
+    void refusedReportLeavesOneCopyForTheNextStart_data();
+    void refusedReportLeavesOneCopyForTheNextStart();
+    void acceptedEarlierReportLeavesTheNextRunsCopy();
+    void transactionGoneMidCloseSendsTheStoredRow();
 
 private:
+    // Closes the record while another connection reads the store, so the close's commit is refused.
+    bool CloseWhileRead(ViewingRecord &record, bool storeOnly);
+
     std::unique_ptr<TempStore> store;
     std::unique_ptr<QNetworkAccessManager> network;
     std::unique_ptr<UploadQueue> uploads;
@@ -137,6 +147,54 @@ void TestViewingRecord::reportsCountOnlyOnceStarted()
     QVERIFY(!record.Reported());
     QVERIFY(!record.Keep(60, &share));  // nothing open: nothing stored
     QCOMPARE(Column("SELECT COUNT(*) FROM metas WHERE id = ? AND key = 1", {kMid}).toInt(), 0);
+}
+
+void TestViewingRecord::closedBeforeAnyReportKeepsRememberedPosition_data()
+{
+    QTest::addColumn<bool>("started");
+    QTest::addColumn<QVector<Report>>("reports");
+    QTest::addColumn<int>("stored");  // the position the next opening resumes from
+
+    // Left while it still loaded (a slow host, a click on the next row) or failed before its first second:
+    // the place the learner had reached stays.
+    QTest::newRow("closed before the engine began it") << false << QVector<Report>() << 1200;
+    QTest::newRow("began, closed before the first second") << true << QVector<Report>() << 1200;
+    QTest::newRow("resumed where it was") << true << Run(1200, 1203, true) << 1203;
+    QTest::newRow("played from the start") << true << Run(0, 2, false) << 2;
+}
+
+void TestViewingRecord::closedBeforeAnyReportKeepsRememberedPosition()
+{
+    QFETCH(bool, started);
+    QFETCH(QVector<Report>, reports);
+    QFETCH(int, stored);
+    QVERIFY(Store::Metas::SetPosition(kMid, 1200));
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    if (started)
+        record.Start();
+    for (const Report &r : reports)
+        record.At(r.second, r.seeked);
+    int share = 0;
+    QVERIFY(record.Close(2400, &share, true));
+    QCOMPARE(Store::Metas::Position(kMid), stored);
+    QCOMPARE(StoredUploads(), 0);  // nothing long enough to report
+}
+
+// Clicked away before the engine began it, the length at hand may still be the item's before (the engine
+// resets it only when it takes the open): the row keeps the share it had.
+void TestViewingRecord::closedBeforeAnyReportKeepsShare()
+{
+    Progress::Watched seen;
+    seen.Add(0, 30);
+    QVERIFY(Progress::SaveWatched(kMid, seen, 500));  // of a 60-second item
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    int share = 500;
+    QVERIFY(record.Close(600, &share, true));  // the item played before was ten minutes long
+    QCOMPARE(share, 500);
+    QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 2", {kMid}).toInt(), 500);
+    QCOMPARE(Progress::LoadWatched(kMid).Seconds(), 30);
 }
 
 void TestViewingRecord::playingKeepsPendingCopyAndClosingQueuesIt()
@@ -241,6 +299,167 @@ void TestViewingRecord::failedCommitNeverNamesARolledBackRow()
     const auto reports = service.rows("SELECT stretches FROM reports");
     QCOMPARE(reports.size(), 1);
     QCOMPARE(reports[0]["stretches"].toString(), QStringLiteral("0-12"));
+}
+
+bool TestViewingRecord::CloseWhileRead(ViewingRecord &record, bool storeOnly)
+{
+    {
+        // A short wait for the lock, so the refused commit comes quickly.
+        QSqlDatabase db = QSqlDatabase::database();
+        db.close();
+        db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=50");
+        if (!db.open())
+            return false;
+    }
+    bool closed = true;
+    {
+        QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
+        reader.setDatabaseName(store->storeFile());
+        if (!reader.open() || !reader.transaction())
+            return false;
+        QSqlQuery read(reader);
+        if (!read.exec("SELECT COUNT(*) FROM uploads") || !read.next())
+            return false;
+        int share = 0;
+        closed = record.Close(60, &share, storeOnly);
+        read.finish();
+        reader.rollback();
+        reader.close();
+    }
+    QSqlDatabase::removeDatabase("reader");
+    return !closed;  // refused, as meant
+}
+
+void TestViewingRecord::refusedReportLeavesOneCopyForTheNextStart_data()
+{
+    QTest::addColumn<bool>("commitRefused");  // else only the report's row is refused, the rest commits
+    QTest::addColumn<int>("after");  // 0: sent from memory, 1: the window closes, 2: the run dies
+    for (const bool commit : {true, false}) {
+        const char *how = commit ? "commit refused, " : "row refused, ";
+        QTest::newRow(qPrintable(how + QString("sent from memory and accepted"))) << commit << 0;
+        QTest::newRow(qPrintable(how + QString("window closing: stored on the way out"))) << commit << 1;
+        QTest::newRow(qPrintable(how + QString("the run dies: the kept copy is all there is"))) << commit << 2;
+    }
+}
+
+// A report the store did not take at closing lives in memory, while the copy kept during play may still be
+// in the store: whichever way the report then leaves (accepted from memory, or stored at exit), the next
+// start must not find that copy too and send the same viewing a second time; and a run that dies before
+// must still leave that copy.
+void TestViewingRecord::refusedReportLeavesOneCopyForTheNextStart()
+{
+    QFETCH(bool, commitRefused);
+    QFETCH(int, after);
+    const bool storeOnly = after != 0;
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    int share = 0;
+    for (int second = 0; second <= 60; ++second)
+        if (record.At(second, false))
+            QVERIFY(record.Keep(60, &share));
+    QByteArray pending;
+    QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));  // what a crash would leave
+    const QByteArray keptCopy = pending;
+    if (commitRefused) {
+        QVERIFY(CloseWhileRead(record, storeOnly));
+    } else {
+        // A table that takes no row (as a full volume would refuse it), the rest of the close still holds.
+        QSqlQuery refuse;
+        QVERIFY(refuse.exec("CREATE TRIGGER refuse BEFORE INSERT ON uploads BEGIN SELECT RAISE(ABORT, 'no room'); END"));
+        QVERIFY(record.Close(60, &share, storeOnly));
+        QVERIFY(refuse.exec("DROP TRIGGER refuse"));
+    }
+    QCOMPARE(StoredUploads(), 0);
+
+    if (after == 0) {
+        QTRY_COMPARE(replied.count(), 1);
+        QCOMPARE(replied.at(0).at(0).toLongLong(), qint64(-1));
+        QVERIFY(replied.at(0).at(1).toBool());
+    } else if (after == 1) {
+        uploads->StoreUnsent();  // what the window does last
+        QCOMPARE(StoredUploads(), 1);
+    }
+    // The next start.
+    QCOMPARE(ViewingLog::Recover(), after == 2 ? 1 : 0);
+    QVERIFY(!Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(StoredUploads(), after == 0 ? 0 : 1);
+    const QByteArray closing =
+        UploadQueue::Body(UploadQueue::kViewingReport, kLid, kCid, UploadQueue::ViewingPayload(kMid, {{0, 12}}));
+    if (after == 0)
+        QCOMPARE(service.rows("SELECT stretches FROM reports").size(), 1);
+    else
+        QCOMPARE(Column("SELECT body FROM uploads").toByteArray(), after == 1 ? closing : keptCopy);
+}
+
+// The item opens again while the refused report is still on its way: the new run keeps its own pending
+// copy, which the earlier report's yes must leave alone.
+void TestViewingRecord::acceptedEarlierReportLeavesTheNextRunsCopy()
+{
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    int share = 0;
+    for (int second = 0; second <= 60; ++second)
+        if (record.At(second, false))
+            QVERIFY(record.Keep(60, &share));
+    QVERIFY(CloseWhileRead(record, false));
+
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    for (int second = 100; second <= 130; ++second)
+        if (record.At(second, second == 100))
+            QVERIFY(record.Keep(200, &share));
+    const QByteArray nextRun =
+        UploadQueue::Body(UploadQueue::kViewingReport, kLid, kCid, UploadQueue::ViewingPayload(kMid, {{20, 26}}));
+    QByteArray pending;
+    QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(pending, nextRun);
+
+    QTRY_COMPARE(replied.count(), 1);
+    QVERIFY(replied.at(0).at(1).toBool());
+    QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));
+    QCOMPARE(pending, nextRun);
+}
+
+// SQLite itself rolls the whole transaction back on some errors (a full volume, an I/O error) and runs the
+// statements after it on their own: the report's row is then stored although the commit fails. It must go
+// out under that row, so the service's yes deletes it, and not again from memory.
+void TestViewingRecord::transactionGoneMidCloseSendsTheStoredRow()
+{
+    ServiceProcess service;
+    QVERIFY2(service.start(), qPrintable(service.errorText()));
+    qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
+    QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
+    ViewingRecord record(uploads.get());
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    for (int second = 0; second <= 60; ++second)
+        record.At(second, false);
+    QSqlQuery rollBack;
+    QVERIFY(rollBack.exec("CREATE TRIGGER gone BEFORE INSERT ON metas WHEN NEW.key = 2 "
+                          "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END"));
+    int share = 0;
+    QVERIFY(!record.Close(60, &share, false));
+    QVERIFY(rollBack.exec("DROP TRIGGER gone"));
+    QCOMPARE(StoredUploads(), 1);
+
+    QTRY_COMPARE(replied.count(), 1);
+    QVERIFY(replied.at(0).at(0).toLongLong() >= 0);
+    QVERIFY(replied.at(0).at(1).toBool());
+    QCOMPARE(StoredUploads(), 0);
+    uploads->StoreUnsent();  // the window closes: nothing left in memory
+    QCOMPARE(StoredUploads(), 0);
+    QCOMPARE(ViewingLog::Recover(), 0);
+    QCOMPARE(service.rows("SELECT stretches FROM reports").size(), 1);
 }
 
 QTEST_MAIN(TestViewingRecord)
