@@ -3,6 +3,7 @@
 #include "course/library.h"
 #include "course/scourses.h"
 #include "download/sdownloads.h"
+#include "player/itemsettings.h"
 #include "player/wmain.h"
 #include "settings/ssettings.h"
 #include "settingsprobe.h"
@@ -34,6 +35,8 @@ private slots:
     void paneIsBuiltOnceWithTheStoredWindow();
     void nightWindowReachesTheDownloadsPane();
     void emptyLibraryStillReachesSettings();
+    void devicesAreListedWhenTheUserOpensSettings();
+    void storedDeviceReachesPlaybackUnlisted();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -109,6 +112,37 @@ void TestSideSettings::emptyLibraryStillReachesSettings()
     QTest::mouseClick(side->SettingsPane()->BackButton(), Qt::LeftButton);
     QVERIFY(!side->SettingsPane()->isVisible());
     QVERIFY(side->Welcome()->isVisible());
+}
+
+// The window's first picture does not wait for the sound back end's list of outputs: the settings pane
+// asks for it when the user first opens the pane, and shows it from its first picture on.
+void TestSideSettings::devicesAreListedWhenTheUserOpensSettings()
+{
+    Win win;
+    WSide *side = win.Side();
+    SSettings *pane = side->SettingsPane();
+    QVERIFY(win.isVisible());
+    QVERIFY(!pane->DevicesListed());
+    QCOMPARE(pane->DeviceBox()->count(), 1);
+
+    QTest::mouseClick(side->WelcomeSettingsButton(), Qt::LeftButton);
+    QVERIFY(pane->isVisible());
+    QVERIFY(pane->DevicesListed());
+    QStringList items;
+    for (int i = 0; i < pane->DeviceBox()->count(); ++i)
+        items << pane->DeviceBox()->itemText(i);
+    QCOMPARE(items, QStringList{"Default Output Device"} + SSettings::OutputDevices());
+}
+
+// Playback takes the device from the stored setting, so a device chosen in an earlier session is used
+// although this session never listed the outputs.
+void TestSideSettings::storedDeviceReachesPlaybackUnlisted()
+{
+    gSettings->Set(SettingKeys::adevice, QStringLiteral("Some Sink"));
+    Win win;
+    QVERIFY(!win.Side()->SettingsPane()->DevicesListed());
+    QCOMPARE(win.Side()->SettingsPane()->DeviceBox()->currentText(), QString("Some Sink"));
+    QCOMPARE(ItemSettings::Current().device, QString("Some Sink"));
 }
 
 QTEST_MAIN(TestSideSettings)
