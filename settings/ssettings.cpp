@@ -105,6 +105,15 @@ void SSettings::ListDevices()
     SelectText(device, gSettings->adevice);
 }
 
+QPair<int, int> SSettings::StoredWindow()
+{
+    // As the form shows it: an hour its list does not hold is off, and the end is the nearest it offers.
+    const int hour = gSettings ? gSettings->dlfrom : -1;
+    if (hour < 0 || hour > 23)
+        return {-1, 0};
+    return {hour, qMin(qMax(gSettings->dltill, hour + 1), 24)};
+}
+
 QStringList SSettings::OutputDevices()
 {
     QStringList names;

@@ -4,6 +4,7 @@
 #include "store/settings.h"
 #include "widgets/wpane.h"
 
+#include <QPair>
 #include <QStringList>
 #include <functional>
 
@@ -28,6 +29,10 @@ public:
     static QStringList OutputDevices();
     // Whether the device row holds the system's outputs yet: they are listed when the pane is first shown.
     bool DevicesListed() const { return devicesListed; }
+
+    // The night download window the stored settings give, the one the pane hands on when it is built:
+    // (start hour, end hour), or (-1, 0) when off. Writes nothing.
+    static QPair<int, int> StoredWindow();
 
     int StartHour() const { return startHour; }
 
