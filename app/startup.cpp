@@ -8,12 +8,12 @@
 #include "player/decoder.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "widgets/icons.h"
 #include "widgets/wdialog.h"
 
 #include <QApplication>
 #include <QEvent>
 #include <QFontDatabase>
-#include <QIcon>
 #include <QListWidget>
 #include <QLocale>
 #include <QPalette>
@@ -102,7 +102,7 @@ int RunApplication(QApplication &app)
         break;
     }
 
-    QApplication::setWindowIcon(QIcon(QStringLiteral(":/skin/icon")));
+    QApplication::setWindowIcon(AppIcon());
 
     QPalette palette = QApplication::palette();
     palette.setBrush(QPalette::Disabled, QPalette::Light, QBrush(QColor(0, 0, 0, 0), Qt::SolidPattern));

@@ -57,11 +57,26 @@ WSide::WSide(QWidget *parent) : QFrame(parent)
     connect(courses, &SCourses::DownloadsRequested, this, [this] { ShowFromList(downloads); });
     connect(downloads->BackButton(), &QPushButton::clicked, this, &WSide::ShowList);
 
-    // The settings pane hands the night window to the downloads pane, already while it is built.
+    // The downloads pane needs the stored night window now; the settings pane, which hands on every later
+    // change, is built when first shown.
+    const QPair<int, int> window = SSettings::StoredWindow();
+    downloads->SetSchedule(window.first, window.second);
+    connect(courses, &SCourses::SettingsRequested, this, [this] { ShowFromList(SettingsPane()); });
+    connect(welcomeSettings, &QPushButton::clicked, this, [this] { ShowFromList(SettingsPane()); });
+}
+
+SSettings *WSide::SettingsPane()
+{
+    if (!settings)
+        BuildSettings();
+    return settings;
+}
+
+void WSide::BuildSettings()
+{
+    // The pane tells the night window again while it is built, with any stored end it had to correct.
     settings = new SSettings(this, [this](int from, int till) { downloads->SetSchedule(from, till); });
     AddPane(settings);
-    connect(courses, &SCourses::SettingsRequested, this, [this] { ShowFromList(settings); });
-    connect(welcomeSettings, &QPushButton::clicked, this, [this] { ShowFromList(settings); });
     connect(settings->BackButton(), &QPushButton::clicked, this, &WSide::ShowList);
 }
 

@@ -30,7 +30,8 @@ public:
     SCourses *Courses() const { return courses; }
     SCourse *CoursePane() const { return coursePane; }
     SDownloads *Downloads() const { return downloads; }
-    SSettings *SettingsPane() const { return settings; }
+    // Built when first asked for (the user opens it): the window's first picture does not wait for it.
+    SSettings *SettingsPane();
     QWidget *Welcome() const { return welcome; }
     QPushButton *WelcomeSettingsButton() const { return welcomeSettings; }
 
@@ -43,12 +44,13 @@ private:
     void HideAll();
     // A pane opened from the course list's head: the main area goes back to its resting page first.
     void ShowFromList(QWidget *pane);
+    void BuildSettings();
 
     QVBoxLayout *layout;
     SCourses *courses;
     SCourse *coursePane;
     SDownloads *downloads;
-    SSettings *settings;
+    SSettings *settings = nullptr;
     QWidget *welcome;
     QPushButton *welcomeSettings;
     QList<QWidget *> panes;

@@ -1,6 +1,7 @@
 #include "player/whead.h"
 
 #include "base/brand.h"
+#include "widgets/icons.h"
 
 #include <QHBoxLayout>
 #include <QIcon>
@@ -16,7 +17,7 @@ WHead::WHead(QWidget *parent) : QFrame(parent)
     row->setContentsMargins(18, 15, 15, 23);
     row->setSpacing(0);
 
-    app = new QPushButton(QIcon(QStringLiteral(":/skin/icon")), QString::fromLatin1(Brand::appName), this);
+    app = new QPushButton(AppIcon(), QString::fromLatin1(Brand::appName), this);
     app->setIconSize(QSize(32, 32));
     app->setFlat(true);
     app->setStyleSheet(QStringLiteral("color: #FFF; font-weight: bold; font-size: 16px; margin-right:5px;"));

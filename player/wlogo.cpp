@@ -1,6 +1,7 @@
 #include "player/wlogo.h"
 
 #include "base/brand.h"
+#include "widgets/icons.h"
 
 #include <QGuiApplication>
 #include <QPixmap>
@@ -17,7 +18,7 @@ WLogo::WLogo(QWidget *parent)
 
     // Scaled for the screen's pixel ratio so the logo stays sharp on high-DPI displays.
     const qreal ratio = qApp->devicePixelRatio();
-    QPixmap picture(QStringLiteral(":/skin/logo"));
+    QPixmap picture = BrandPicture(QStringLiteral(":/skin/logo"));
     if (!picture.isNull()) {
         const int side = qRound(110 * ratio);
         picture = picture.scaled(side, side, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);

@@ -88,6 +88,32 @@ bool SSettings::eventFilter(QObject *watched, QEvent *event)
     return WPane::eventFilter(watched, event);
 }
 
+void SSettings::showEvent(QShowEvent *event)
+{
+    ListDevices();  // before the pane's first picture, so the row never changes under the user's eyes
+    WPane::showEvent(event);
+}
+
+void SSettings::ListDevices()
+{
+    if (devicesListed)
+        return;
+    devicesListed = true;
+    const QSignalBlocker blocker(device);
+    device->clear();
+    device->addItems(QStringList{kDefaultDevice} + OutputDevices());
+    SelectText(device, gSettings->adevice);
+}
+
+QPair<int, int> SSettings::StoredWindow()
+{
+    // As the form shows it: an hour its list does not hold is off, and the end is the nearest it offers.
+    const int hour = gSettings ? gSettings->dlfrom : -1;
+    if (hour < 0 || hour > 23)
+        return {-1, 0};
+    return {hour, qMin(qMax(gSettings->dltill, hour + 1), 24)};
+}
+
 QStringList SSettings::OutputDevices()
 {
     QStringList names;
@@ -227,7 +253,13 @@ void SSettings::InitAudio(QFormLayout *form)
 {
     AddSection(form, tr("Audio Settings"));
 
-    device = AddCombo(form, tr("Device"), QStringList{kDefaultDevice} + OutputDevices(), gSettings->adevice);
+    // Listing the system's outputs loads the sound back end and asks the sound server (tens of ms, more under
+    // load), which the window's first picture must not wait for: until the pane is first shown the row holds
+    // the stored choice only.
+    QStringList stored{kDefaultDevice};
+    if (!gSettings->adevice.isEmpty() && gSettings->adevice != kDefaultDevice)
+        stored << gSettings->adevice;
+    device = AddCombo(form, tr("Device"), stored, gSettings->adevice);
     connect(device, QOverload<int>::of(&QComboBox::activated), this, [this](int index) {
         const QString name = device->itemText(index);
         if (name == gSettings->adevice)

@@ -4,6 +4,7 @@
 #include "store/settings.h"
 #include "widgets/wpane.h"
 
+#include <QPair>
 #include <QStringList>
 #include <functional>
 
@@ -26,6 +27,12 @@ public:
     // The audio outputs the device row offers after "Default Output Device": the system's outputs of the
     // realm "default", in the system's order.
     static QStringList OutputDevices();
+    // Whether the device row holds the system's outputs yet: they are listed when the pane is first shown.
+    bool DevicesListed() const { return devicesListed; }
+
+    // The night download window the stored settings give, the one the pane hands on when it is built:
+    // (start hour, end hour), or (-1, 0) when off. Writes nothing.
+    static QPair<int, int> StoredWindow();
 
     int StartHour() const { return startHour; }
 
@@ -45,6 +52,7 @@ public:
 
 protected:
     bool eventFilter(QObject *watched, QEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 signals:
     // The night download window for the downloads pane: (start hour, end hour), or (-1, 0) when off.
@@ -57,6 +65,7 @@ private:
     void InitVideo(QFormLayout *form);
     void InitAudio(QFormLayout *form);
     void InitActions(QFormLayout *form);
+    void ListDevices();
 
     void AddSection(QFormLayout *form, const QString &title, bool first = false);
     QCheckBox *AddCheck(QFormLayout *form, const QString &label, const SettingKey<bool> &key);
@@ -69,6 +78,7 @@ private:
     void ShowBuffer(int megabytes);
 
     int startHour = -1;  // -1 while the night download is off
+    bool devicesListed = false;
 
     BButton *helpButton;
     QComboBox *language = nullptr;

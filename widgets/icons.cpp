@@ -1,6 +1,7 @@
 #include "widgets/icons.h"
 
 #include <QFont>
+#include <QImageReader>
 #include <QPainter>
 #include <QSvgRenderer>
 #include <QTransform>
@@ -33,6 +34,19 @@ void BuildIconMap()
     iconMap.insert(QStringLiteral("dw"), RenderIcon(QStringLiteral(":/img/arrow.svg"), 15, true));
     iconMap.insert(QStringLiteral("ub"), RenderIcon(QStringLiteral(":/img/arrow_b.svg"), 15));
     iconMap.insert(QStringLiteral("db"), RenderIcon(QStringLiteral(":/img/arrow_b.svg"), 15, true));
+}
+
+QPixmap BrandPicture(const QString &path)
+{
+    QImageReader reader(path, QByteArrayLiteral("png"));
+    reader.setAutoDetectImageFormat(false);  // the built-in PNG reader, no plugin and no MIME lookup
+    return QPixmap::fromImage(reader.read());
+}
+
+QIcon AppIcon()
+{
+    static const QIcon icon(BrandPicture(QStringLiteral(":/skin/icon")));
+    return icon;
 }
 
 const QFontMetrics &MeasuringFont()

@@ -28,6 +28,8 @@ private slots:
     void listsTheServersSinks();
     void chosenSinkIsStoredAndPlayedThrough();
     void storedSinkIsShownAtBuild();
+    void devicesAreListedWhenThePaneFirstShows_data();
+    void devicesAreListedWhenThePaneFirstShows();
 
 private:
     std::unique_ptr<TempStore> store;
@@ -47,6 +49,7 @@ void TestOutputDevices::listsTheServersSinks()
     QCOMPARE(devices.count("test"), 1);
 
     pane = std::make_unique<SSettings>();
+    pane->show();
     QComboBox *box = pane->DeviceBox();
     QCOMPARE(box->itemText(0), QString("Default Output Device"));
     QStringList shown;
@@ -82,6 +85,58 @@ void TestOutputDevices::storedSinkIsShownAtBuild()
     pane = std::make_unique<SSettings>();
     QCOMPARE(pane->DeviceBox()->currentText(), QString("test"));
     QVERIFY(AllWrites().isEmpty());
+}
+
+// The window builds this pane at start but shows it only when asked for: the sound back end is asked for
+// its outputs then, and until then the row holds the stored choice alone. Nothing is written either way.
+void TestOutputDevices::devicesAreListedWhenThePaneFirstShows_data()
+{
+    QTest::addColumn<QByteArray>("stored");
+    QTest::addColumn<QStringList>("beforeShown");
+    QTest::addColumn<QString>("shownChoice");
+
+    QTest::newRow("system default") << QByteArray("Default Output Device") << QStringList{"Default Output Device"}
+                                    << "Default Output Device";
+    QTest::newRow("the server's sink") << QByteArray("test") << QStringList{"Default Output Device", "test"}
+                                       << "test";
+    QTest::newRow("device no longer present") << QByteArray("Gone Device")
+                                              << QStringList{"Default Output Device", "Gone Device"}
+                                              << "Default Output Device";
+}
+
+void TestOutputDevices::devicesAreListedWhenThePaneFirstShows()
+{
+    QFETCH(QByteArray, stored);
+    QFETCH(QStringList, beforeShown);
+    QFETCH(QString, shownChoice);
+
+    StoreRow("adevice", stored);
+    delete gSettings;
+    gSettings = new Settings;
+    QVERIFY(WatchWrites());
+    pane = std::make_unique<SSettings>();
+    QComboBox *box = pane->DeviceBox();
+    QVERIFY(!pane->DevicesListed());
+    QStringList items;
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    QCOMPARE(items, beforeShown);
+    QCOMPARE(box->currentText(), QString::fromUtf8(stored));
+
+    pane->show();
+    QVERIFY(pane->DevicesListed());
+    items.clear();
+    for (int i = 0; i < box->count(); ++i)
+        items << box->itemText(i);
+    QCOMPARE(items, QStringList{"Default Output Device"} + SSettings::OutputDevices());
+    QCOMPARE(box->currentText(), shownChoice);
+    QVERIFY(AllWrites().isEmpty());
+    QCOMPARE(Stored("adevice"), stored);
+
+    // Shown again, the row keeps what it holds: the list is asked for once.
+    pane->hide();
+    pane->show();
+    QCOMPARE(box->count(), items.size());
 }
 
 QTEST_MAIN(TestOutputDevices)

@@ -182,6 +182,10 @@ void TestSSettings::nightWindowAtBuild()
 
     StoreRow("dlfrom", dlfrom);
     StoreRow("dltill", dltill);
+    delete gSettings;
+    gSettings = new Settings;
+    // What the side bar hands the downloads pane before this pane exists is what the pane tells when built.
+    QCOMPARE(SSettings::StoredWindow(), window);
     SSettings *s = Build();
     QVERIFY(s);
     QCOMPARE(s->FromBox()->currentText(), fromShown);
