@@ -5,6 +5,7 @@
 #include "store/settings.h"
 #include "store/store.h"
 #include "tests/common/dialogs.h"
+#include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
 #include "widgets/bbutton.h"
 #include "widgets/wdialog.h"
@@ -86,9 +87,7 @@ private:
 void TestSSettings::initTestCase()
 {
     // The pane as the program shows it: its fonts and its style sheet.
-    for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf"})
-        QFontDatabase::addApplicationFont(QLatin1String(font));
-    qApp->setStyleSheet(AppStyleSheet());
+    testlook::Apply();
 }
 
 void TestSSettings::init()
