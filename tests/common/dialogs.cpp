@@ -3,8 +3,10 @@
 #include "widgets/wdialog.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 
 namespace testdialogs {
 
@@ -37,6 +39,21 @@ void CloseAll()
 {
     for (WDialog *d : Open())
         delete d;
+}
+
+void OnChooser(std::function<void(QFileDialog *)> act)
+{
+    auto *poll = new QTimer;
+    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
+        for (QWidget *w : QApplication::topLevelWidgets())
+            if (auto *chooser = qobject_cast<QFileDialog *>(w); chooser && chooser->isVisible()) {
+                poll->stop();
+                poll->deleteLater();
+                act(chooser);
+                return;
+            }
+    });
+    poll->start(20);
 }
 
 }  // namespace testdialogs

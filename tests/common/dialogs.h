@@ -2,7 +2,9 @@
 // Finding and driving the program's dialogs from a test.
 #include <QList>
 #include <QString>
+#include <functional>
 
+class QFileDialog;
 class QPushButton;
 class WDialog;
 
@@ -16,5 +18,8 @@ QString Text(WDialog *dialog);
 QPushButton *Button(WDialog *dialog, const QString &text);
 // Deletes every open dialog.
 void CloseAll();
+// Waits, on the event loop, for the next folder chooser to show and hands it to act, which accepts or
+// rejects it: the chooser runs its own modal loop, so the test cannot reach it after the call that opens it.
+void OnChooser(std::function<void(QFileDialog *)> act);
 
 }  // namespace testdialogs

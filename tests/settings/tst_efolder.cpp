@@ -1,4 +1,5 @@
 #include "settings/efolder.h"
+#include "tests/common/dialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,26 +8,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
-
-namespace {
-
-// Waits for the folder chooser that a release opens and hands it to act, which accepts or rejects it.
-void OnChooser(std::function<void(QFileDialog *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *chooser = qobject_cast<QFileDialog *>(w); chooser && chooser->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                act(chooser);
-                return;
-            }
-    });
-    poll->start(20);
-}
-
-}  // namespace
 
 class TestEFolder : public QObject {
     Q_OBJECT
@@ -48,7 +29,7 @@ void TestEFolder::pickedFolderBecomesTheText()
     QString title;
     QString shownFolder;
     bool directoriesOnly = false;
-    OnChooser([&](QFileDialog *chooser) {
+    testdialogs::OnChooser([&](QFileDialog *chooser) {
         title = chooser->windowTitle();
         shownFolder = chooser->directory().absolutePath();
         directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
@@ -74,7 +55,7 @@ void TestEFolder::cancelChangesNothing()
     edit.setText(root.path());
     edit.show();
     bool opened = false;
-    OnChooser([&](QFileDialog *chooser) {
+    testdialogs::OnChooser([&](QFileDialog *chooser) {
         opened = true;
         chooser->reject();
     });
