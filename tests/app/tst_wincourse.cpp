@@ -20,6 +20,7 @@
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/urlcatcher.h"
 #include "tests/common/winsteps.h"
 #include "widgets/bload.h"
 #include "widgets/merror.h"
@@ -84,15 +85,6 @@ void InsertImportedCourse(const QString &path)
 }
 
 }  // namespace
-
-// Stands in for the desktop's browser and keeps the addresses it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl &url) { urls << url; }
-};
 
 class TestWinCourse : public QObject {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "tests/common/dialogs.h"
 #include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/urlcatcher.h"
 #include "widgets/bbutton.h"
 #include "widgets/wdialog.h"
 #include "widgets/wslider.h"
@@ -393,15 +394,6 @@ void TestSSettings::cancelledResetChangesNothing()
     QCOMPARE(Stored("vgpu"), QByteArray("1"));
     QVERIFY(AllWrites().isEmpty());
 }
-
-// Stands in for the desktop's browser and keeps the addresses it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl &url) { urls << url; }
-};
 
 void TestSSettings::helpOpensTheSettingsPage()
 {
