@@ -226,6 +226,15 @@ class Driver:
             os.killpg(self.player.pid, signal.SIGTERM)
             self.player.wait(20)
 
+    def open_course(self, title, segment):
+        """Clicks the course's tile in the list and waits for the course to show the segment, with a
+        screenshot before and after."""
+        tile = self.find_text(title, timeout=60, role="label")
+        self.shot("course-list")
+        self.click(tile)
+        self.find_text(segment, timeout=60, role="label")
+        self.shot("course-open")
+
     def exit_by_button(self):
         """Ends the player with its Exit button, as a user would."""
         self.click(self.find_button("Exit"))

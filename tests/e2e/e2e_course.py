@@ -53,11 +53,7 @@ def page_text(node):
 class CourseSession(Driver):
     def run(self):
         self.start(["--course", self.options.demo])
-        tile = self.find_text(TITLE, timeout=60, role="label")
-        self.shot("course-list")
-        self.click(tile)
-        self.find_text("First steps", timeout=60, role="label")
-        self.shot("course-open")
+        self.open_course(TITLE, "First steps")
 
         self.open_item("First steps", "Welcome")
         self.wait_position("first video to its end", lambda at, length: length == 8 and at >= 7, timeout=90)

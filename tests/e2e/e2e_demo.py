@@ -26,12 +26,7 @@ GATED = "4c756d6f72614974656d0008"
 class Session(Driver):
     def run(self):
         self.start(env_extra={"LUMORA_DEMO_DIR": self.options.demo})
-        tile = self.find_text("Lumora Demo Course", timeout=60, role="label")
-        self.shot("course-list")
-        self.click(tile)
-
-        self.find_text("Getting started", timeout=60, role="label")
-        self.shot("course-open")
+        self.open_course("Lumora Demo Course", "Getting started")
         self.open_item("Getting started", "Welcome to Lumora")
         self.wait_position("playing", lambda at, length: length == 90 and at >= 3, timeout=90)
         self.shot("playing")
