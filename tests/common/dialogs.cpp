@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTimer>
 
@@ -54,6 +55,25 @@ void OnChooser(std::function<void(QFileDialog *)> act)
             }
     });
     poll->start(20);
+}
+
+ChooserView View(QFileDialog *chooser)
+{
+    ChooserView view;
+    view.title = chooser->windowTitle();
+    view.folder = chooser->directory().absolutePath();
+    view.foldersOnly = chooser->testOption(QFileDialog::ShowDirsOnly) && chooser->fileMode() != QFileDialog::AnyFile &&
+                       chooser->fileMode() != QFileDialog::ExistingFile &&
+                       chooser->fileMode() != QFileDialog::ExistingFiles;
+    return view;
+}
+
+void PickFolder(QFileDialog *chooser, const QString &folder)
+{
+    chooser->setDirectory(folder);
+    if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
+        name->clear();
+    static_cast<QDialog *>(chooser)->accept();
 }
 
 }  // namespace testdialogs

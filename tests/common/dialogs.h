@@ -22,4 +22,14 @@ void CloseAll();
 // rejects it: the chooser runs its own modal loop, so the test cannot reach it after the call that opens it.
 void OnChooser(std::function<void(QFileDialog *)> act);
 
+// What a folder chooser shows: its title, the folder it opened at, and whether it offers folders only.
+struct ChooserView {
+    QString title;
+    QString folder;
+    bool foldersOnly = false;
+};
+ChooserView View(QFileDialog *chooser);
+// Goes into folder and accepts, as the chooser's own "Choose" does: the folder is picked.
+void PickFolder(QFileDialog *chooser, const QString &folder);
+
 }  // namespace testdialogs

@@ -278,25 +278,15 @@ void TestAddCourse::chooseSetsTheFolder()
     dialog.show();
     // The field names a folder that does not exist yet: the chooser starts at the nearest one that does.
     dialog.FolderField()->setText(root.filePath("start/new/course"));
-    QString title;
-    QString shownFolder;
-    bool directoriesOnly = false;
+    testdialogs::ChooserView view;
     testdialogs::OnChooser([&](QFileDialog *chooser) {
-        title = chooser->windowTitle();
-        shownFolder = chooser->directory().absolutePath();
-        directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
-                          chooser->fileMode() != QFileDialog::AnyFile && chooser->fileMode() != QFileDialog::ExistingFile &&
-                          chooser->fileMode() != QFileDialog::ExistingFiles;
-        // Going into the folder and accepting picks it, as the chooser's own "Choose" does.
-        chooser->setDirectory(root.filePath("start/picked"));
-        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->clear();
-        static_cast<QDialog *>(chooser)->accept();
+        view = testdialogs::View(chooser);
+        testdialogs::PickFolder(chooser, root.filePath("start/picked"));
     });
     QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
-    QCOMPARE(title, QString("Choose Storage Folder"));  // the key: no translation is installed here
-    QCOMPARE(shownFolder, root.filePath("start"));
-    QVERIFY(directoriesOnly);
+    QCOMPARE(view.title, QString("Choose Storage Folder"));  // the key: no translation is installed here
+    QCOMPARE(view.folder, root.filePath("start"));
+    QVERIFY(view.foldersOnly);
     QCOMPARE(dialog.FolderField()->text(), root.filePath("start/picked"));
 
     // A chosen folder is the user's: a link typed afterwards does not replace it with the proposal.
@@ -334,12 +324,7 @@ void TestAddCourse::chosenFolderOfOtherFilesShowsTheCourseFolder()
     WAddCourse dialog;
     dialog.show();
     dialog.LinkField()->setText(kLink);
-    testdialogs::OnChooser([&](QFileDialog *chooser) {
-        chooser->setDirectory(root.filePath("Videos"));
-        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->clear();
-        static_cast<QDialog *>(chooser)->accept();
-    });
+    testdialogs::OnChooser([&](QFileDialog *chooser) { testdialogs::PickFolder(chooser, root.filePath("Videos")); });
     QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
     // Before anything is stored the field tells where the course's files will go.
     QCOMPARE(dialog.FolderField()->text(), root.filePath("Videos/89abcdef0123456789abcdef"));

@@ -26,25 +26,15 @@ void TestEFolder::pickedFolderBecomesTheText()
     edit.setText(start);
     edit.show();
 
-    QString title;
-    QString shownFolder;
-    bool directoriesOnly = false;
+    testdialogs::ChooserView view;
     testdialogs::OnChooser([&](QFileDialog *chooser) {
-        title = chooser->windowTitle();
-        shownFolder = chooser->directory().absolutePath();
-        directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
-                          chooser->fileMode() != QFileDialog::AnyFile && chooser->fileMode() != QFileDialog::ExistingFile &&
-                          chooser->fileMode() != QFileDialog::ExistingFiles;
-        // Going into the folder and accepting picks it, as the chooser's own "Choose" does.
-        chooser->setDirectory(picked);
-        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->clear();
-        static_cast<QDialog *>(chooser)->accept();
+        view = testdialogs::View(chooser);
+        testdialogs::PickFolder(chooser, picked);
     });
     QTest::mouseClick(&edit, Qt::LeftButton);
-    QCOMPARE(title, QString("Select Folder"));
-    QCOMPARE(shownFolder, QDir(start).absolutePath());
-    QVERIFY(directoriesOnly);
+    QCOMPARE(view.title, QString("Select Folder"));
+    QCOMPARE(view.folder, QDir(start).absolutePath());
+    QVERIFY(view.foldersOnly);
     QCOMPARE(QDir(edit.text()).absolutePath(), QDir(picked).absolutePath());
 }
 
