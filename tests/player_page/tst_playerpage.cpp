@@ -99,8 +99,9 @@ class TestPlayerPage : public QObject {
     }
 
     // The store rows (the course stored under storedName) and the service folder of a course in these texts,
-    // with the lecture complete on disk.
-    void PrepareCourse(const QString &root, const Texts &texts, const QString &storedName)
+    // with the lecture complete on disk, and the reference service serving it (extra: its further arguments).
+    void ServeCourse(ServiceProcess &service, const QString &root, const Texts &texts, const QString &storedName,
+                     const QStringList &extra = {})
     {
         const QString courseFolder = root + "/course";
         QVERIFY(QDir().mkpath(courseFolder));
@@ -108,6 +109,7 @@ class TestPlayerPage : public QObject {
         WriteServiceFolder(root + "/service", texts, QFileInfo(lecture).size() - 184);
         QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, QStringLiteral("{\"name\":\"%1\"}").arg(storedName),
                                                   courseFolder));
+        QVERIFY2(service.start(QStringList{"--course", root + "/service"} + extra), qPrintable(service.errorText()));
     }
     // Opens the prepared course in the window and returns its video row.
     static WMedia *OpenCourse(Win &win)
@@ -172,13 +174,10 @@ private slots:
         gSettings->vgpu = false;  // the page is grabbed as widgets; the GPU surface has its own test
 
         const QString root = dir.filePath(language);
-        PrepareCourse(root, texts, texts.course);
+        ServiceProcess service;
+        ServeCourse(service, root, texts, texts.course, {"--fail-reports", "-1"});
         if (QTest::currentTestFailed())
             return;
-
-        ServiceProcess service;
-        QVERIFY2(service.start({"--course", root + "/service", "--fail-reports", "-1"}),
-                 qPrintable(service.errorText()));
         // The file is complete: nothing is fetched.
         const coursefixture::ServiceAddresses addresses(service.baseUrl().toString().toUtf8());
 
@@ -308,11 +307,10 @@ private slots:
         gSettings->pratea = true;
         gSettings->vgpu = false;
         const QString root = dir.filePath("stale");
-        PrepareCourse(root, TextsFor("English"), "course");
+        ServiceProcess service;
+        ServeCourse(service, root, TextsFor("English"), "course");
         if (QTest::currentTestFailed())
             return;
-        ServiceProcess service;
-        QVERIFY2(service.start({"--course", root + "/service"}), qPrintable(service.errorText()));
         const coursefixture::ServiceAddresses addresses(service.baseUrl().toString().toUtf8());
 
         Win win;
@@ -367,11 +365,10 @@ private slots:
             gSettings->vgpu = false;
             gSettings->pgain = gains[i];
             const QString root = dir.filePath(QStringLiteral("volume%1").arg(gains[i]));
-            PrepareCourse(root, TextsFor("English"), "course");
+            ServiceProcess service;
+            ServeCourse(service, root, TextsFor("English"), "course");
             if (QTest::currentTestFailed())
                 return;
-            ServiceProcess service;
-            QVERIFY2(service.start({"--course", root + "/service"}), qPrintable(service.errorText()));
             const coursefixture::ServiceAddresses addresses(service.baseUrl().toString().toUtf8());
 
             Win win;
