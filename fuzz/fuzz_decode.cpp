@@ -8,6 +8,7 @@
 #include "player/nolt.h"
 #include "player/pipeline.h"
 #include "player/seekflags.h"
+#include "tests/common/openqueue.h"
 
 #include <QDir>
 #include <QFile>
@@ -18,33 +19,9 @@ constexpr int kMaxPackets = 400;
 constexpr int kSeekAt = 40;
 constexpr int kCommandsAt = 10;
 
-// Takes every frame at once and never pauses: the pipeline runs as fast as it decodes.
-class TakeAll : public FrameQueue {
-public:
-    QAudioDeviceInfo Device(const QString &) override { return {}; }
-    QAudioFormat Preferred(const QAudioDeviceInfo &) override
-    {
-        QAudioFormat f;
-        f.setSampleRate(44100);
-        f.setChannelCount(2);
-        f.setSampleType(QAudioFormat::SignedInt);
-        f.setSampleSize(16);
-        return f;
-    }
-    void Start(const QAudioDeviceInfo &, const QAudioFormat &) override { running = true; }
-    void Push(av::Frame) override {}
-    void Clear() override {}
-    unsigned Size() override { return 0; }
-    void DrainWait() override {}
-    void Stop() override { running = false; }
-    bool Running() override { return running; }
-    bool Playing() override { return true; }
-    void SetPlaying(bool) override {}
-    bool Resync() override { return false; }
-    void SetResync() override {}
-
-private:
-    bool running = false;
+// Takes every frame at once and frees it (av::Frame owns it); never pauses.
+struct TakeAll : OpenQueue {
+    TakeAll() : OpenQueue(44100) {}
 };
 
 // The settings a user may pick, chosen by the input's last byte.

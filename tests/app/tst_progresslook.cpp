@@ -15,6 +15,7 @@
 #include "course/wprogress.h"
 #include "course/wsegment.h"
 #include "store/settings.h"
+#include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
 #include "tests/common/winsteps.h"
 
@@ -110,22 +111,16 @@ class TestProgressLook : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf"})
-            QFontDatabase::addApplicationFont(QLatin1String(font));
-        qApp->setStyleSheet(AppStyleSheet());
-        shots = qEnvironmentVariable("LUMORA_SCREENSHOTS");
-        if (!shots.isEmpty())
-            QVERIFY(QDir().mkpath(shots));
+        testlook::Apply();
+        QVERIFY(testlook::ScreenshotFolder(&shots));
         qputenv("LUMORA_SERVICE", "http://127.0.0.1:9/");
         qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");
     }
 
     void listAndPane()
     {
-        QTranslator translator;
-        QVERIFY(translator.load(":/qm/English.qm"));
-        QCoreApplication::installTranslator(&translator);
-        auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const testlook::Translation translation("English");
+        QVERIFY(translation.Installed());
         TempStore store;
         QVERIFY(store.Open());
         gSettings->ltr = true;
@@ -137,15 +132,9 @@ private slots:
         win.resize(1000, 760);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        win.Course(kLid, kCid, false);
-        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
+        QVERIFY(OpenCourseAndWait(win, kLid, kCid));
         SCourse *pane = win.Side()->CoursePane();
-        auto item = [pane](int n) {
-            for (WContent *row : pane->Items())
-                if (row->IdHex() == Id(0x100 + n))
-                    return row;
-            return static_cast<WContent *>(nullptr);
-        };
+        auto item = [&win](int n) { return CourseItem(win, Id(0x100 + n)); };
         auto watch = [&win, &item](int n, int from, int to) {
             OpenWhenEngineIdle(win, item(n));
             QCOMPARE(win.CurrentItem(), item(n));

@@ -9,6 +9,7 @@
 #include "tests/common/dialogs.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 #include "widgets/merror.h"
 #include "widgets/wdialog.h"
 #include "widgets/wslider.h"
@@ -23,7 +24,7 @@
 #include <memory>
 
 
-class TestWin : public QObject {
+class TestWin : public QObject, WinFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -38,29 +39,17 @@ private slots:
     void versionCheck();
     void dbErrorDialog();
     void closeDuringStartIsCarriedOutAfterwards();
-
-private:
-    std::unique_ptr<TempStore> store;
-    std::unique_ptr<Win> win;
-    void MakeWin()
-    {
-        win = std::make_unique<Win>();
-        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
-    }
 };
 
 void TestWin::init()
 {
-    store = std::make_unique<TempStore>();
-    QVERIFY(store->Open());
+    QVERIFY(OpenStore());
     gSettings->pratea = true;  // most tests change the rate without wanting the notice
 }
 
 void TestWin::cleanup()
 {
-    testdialogs::CloseAll();
-    win.reset();
-    store.reset();
+    Reset();
     qunsetenv("LUMORA_SERVICE");
 }
 

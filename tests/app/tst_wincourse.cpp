@@ -15,10 +15,13 @@
 #include "player/wmain.h"
 #include "settings/efolder.h"
 #include "store/settings.h"
+#include "tests/common/coursefixture.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/urlcatcher.h"
+#include "tests/common/winsteps.h"
 #include "widgets/bload.h"
 #include "widgets/merror.h"
 #include "widgets/mload.h"
@@ -71,41 +74,17 @@ void WriteServiceFolder(const QString &folder)
         QVERIFY(picture.open(QIODevice::WriteOnly));
         picture.write(QByteArray("picture ") + name);
     }
-    QJsonObject course{{"lid", QString(kLid.toHex())},
-                       {"cid", QString(kCid.toHex())},
-                       {"sync", 5000},
-                       {"info", QJsonObject{{"name", "Intro To C"}, {"img", "cover.png"}}},
-                       {"data", Document()}};
-    QFile file(folder + "/course.json");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(course).toJson());
+    QVERIFY(coursefixture::WriteServedCourse(folder, kLid, kCid, 5000,
+                                             QJsonObject{{"name", "Intro To C"}, {"img", "cover.png"}}, Document()));
 }
 
 // A course as the older store's import leaves it: no document, no stamp.
 void InsertImportedCourse(const QString &path)
 {
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid) VALUES (?)");
-    q.addBindValue(kLid);
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue("{\"name\":\"Stored name\"}");
-    q.addBindValue(path);
-    QVERIFY(q.exec());
+    QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, "{\"name\":\"Stored name\"}", path));
 }
 
 }  // namespace
-
-// Stands in for the desktop's browser and keeps the addresses it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl &url) { urls << url; }
-};
 
 class TestWinCourse : public QObject {
     Q_OBJECT
@@ -150,13 +129,7 @@ private:
         win->Course(kLid, kCid, false);
         QTRY_VERIFY(win->Side()->isEnabled());
     }
-    WMedia *Media(const QString &id) const
-    {
-        for (WContent *item : win->Side()->CoursePane()->Items())
-            if (item->IdHex() == id)
-                return qobject_cast<WMedia *>(item);
-        return nullptr;
-    }
+    WMedia *Media(const QString &id) const { return CourseItem<WMedia>(*win, id); }
     WExam *Exam() const
     {
         for (WContent *item : win->Side()->CoursePane()->Items())
@@ -180,7 +153,7 @@ void TestWinCourse::init()
     WriteServiceFolder(folders.path() + "/service");
     QDir().mkpath(courseFolder());
     InsertImportedCourse(courseFolder());
-    qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // nothing listens: the engine keeps waiting
+    qputenv("LUMORA_DELIVERY", coursefixture::kNoDelivery);  // the engine keeps waiting
 }
 
 void TestWinCourse::cleanup()
@@ -480,8 +453,7 @@ void TestWinCourse::storeErrorOnAnswerEndsOpening()
 
     // The store works again: the next click opens the course.
     QVERIFY(QSqlQuery().exec("ALTER TABLE courses_away RENAME TO courses"));
-    win->Course(kLid, kCid, false);
-    QTRY_VERIFY(win->CourseOpen() && win->Side()->isEnabled());
+    QVERIFY(OpenCourseAndWait(*win, kLid, kCid));
     QTRY_COMPARE(win->CourseName(), QStringLiteral("Intro To C"));
 }
 

@@ -10,6 +10,7 @@
 #include "store/settings.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 #include "widgets/bbutton.h"
 #include "widgets/merror.h"
 #include "widgets/wdialog.h"
@@ -64,7 +65,7 @@ void Press(WDialog *dialog, const QString &text)
 
 }  // namespace
 
-class TestWinPanes : public QObject {
+class TestWinPanes : public QObject, WinFixture {
     Q_OBJECT
 private slots:
     void init();
@@ -73,28 +74,16 @@ private slots:
     void unreadableListShowsStoreDialog();
     void unreadableListAtStartShowsStoreDialog();
     void paneFromListBringsRestingPage();
-
-private:
-    std::unique_ptr<TempStore> store;
-    std::unique_ptr<Win> win;
-    void MakeWin()
-    {
-        win = std::make_unique<Win>();
-        QVERIFY(QTest::qWaitForWindowExposed(win.get()));
-    }
 };
 
 void TestWinPanes::init()
 {
-    store = std::make_unique<TempStore>();
-    QVERIFY(store->Open());
+    QVERIFY(OpenStore());
 }
 
 void TestWinPanes::cleanup()
 {
-    testdialogs::CloseAll();
-    win.reset();
-    store.reset();
+    Reset();
 }
 
 void TestWinPanes::deletedCourseLeavesTheList()

@@ -127,17 +127,10 @@ private:
     {
         if (!win)
             StartWin();
-        win->Course(kLid, kCid, false);
-        QTRY_VERIFY(win->CourseOpen() && win->Side()->isEnabled());
+        QVERIFY(OpenCourseAndWait(*win, kLid, kCid));
     }
     SCourse *Pane() const { return win->Side()->CoursePane(); }
-    WContent *Item(const QString &id) const
-    {
-        for (WContent *item : Pane()->Items())
-            if (item->IdHex() == id)
-                return item;
-        return nullptr;
-    }
+    WContent *Item(const QString &id) const { return CourseItem(*win, id); }
     WSegment *Segment(const QString &name) const
     {
         for (WSegment *segment : Pane()->Segments())

@@ -57,6 +57,18 @@ void AddStyleRows()
     QTest::newRow("application style sheet") << true;
 }
 
+// The slider of the click and drag cases: 200 x 12 on the screen, with the first quarter (0 to 25 of
+// 0 to 100) available.
+bool ShowQuarterAvailable(WSlider &slider)
+{
+    slider.setFixedSize(200, 12);
+    slider.show();
+    if (!QTest::qWaitForWindowExposed(&slider))
+        return false;
+    slider.SetAvailable(25);
+    return true;
+}
+
 }  // namespace
 
 class TestWSlider : public QObject {
@@ -148,10 +160,7 @@ void TestWSlider::clickBeyondAvailableIgnored()
     QFETCH(bool, styled);
     StyleScope scope(styled);
     WSlider slider(0, 100, 0);
-    slider.setFixedSize(200, 12);
-    slider.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&slider));
-    slider.SetAvailable(25);
+    QVERIFY(ShowQuarterAvailable(slider));
     QSignalSpy moved(&slider, &QSlider::valueChanged);
     QSignalSpy pressed(&slider, &QSlider::sliderPressed);
     QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(150, 6));
@@ -166,10 +175,7 @@ void TestWSlider::clickInsideAvailableJumps()
     QFETCH(bool, styled);
     StyleScope scope(styled);
     WSlider slider(0, 100, 0);
-    slider.setFixedSize(200, 12);
-    slider.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&slider));
-    slider.SetAvailable(25);
+    QVERIFY(ShowQuarterAvailable(slider));
     QTest::mouseClick(&slider, Qt::LeftButton, {}, QPoint(40, 6));
     // The value jumps straight to the click (20 of 100), not by a page step; Qt's plain style keeps a
     // handle-wide margin at both ends, so there it lands near 20.
@@ -184,10 +190,7 @@ void TestWSlider::dragStopsAtAvailable()
     QFETCH(bool, styled);
     StyleScope scope(styled);
     WSlider slider(0, 100, 0);
-    slider.setFixedSize(200, 12);
-    slider.show();
-    QVERIFY(QTest::qWaitForWindowExposed(&slider));
-    slider.SetAvailable(25);
+    QVERIFY(ShowQuarterAvailable(slider));
     QSignalSpy moved(&slider, &QSlider::sliderMoved);
     QTest::mousePress(&slider, Qt::LeftButton, {}, QPoint(2, 6));
     for (int x = 10; x <= 199; x += 10)

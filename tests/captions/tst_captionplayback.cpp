@@ -18,10 +18,13 @@
 #include "player/wmain.h"
 #include "player/wrate.h"
 #include "store/settings.h"
+#include "tests/common/coursefixture.h"
+#include "tests/common/looks.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 
 #include <QFontDatabase>
 #include <QJsonArray>
@@ -29,7 +32,6 @@
 #include <QJsonObject>
 #include <QMenu>
 #include <QSet>
-#include <QSqlQuery>
 #include <QTextLayout>
 #include <QtTest>
 #include <memory>
@@ -78,10 +80,7 @@ class TestCaptionPlayback : public QObject {
 
     void WriteServiceFolder(const QString &folder, qint64 containerSize)
     {
-        QVERIFY(QDir().mkpath(folder + "/data"));
-        QImage cover(320, 320, QImage::Format_RGB32);
-        cover.fill(QColor("#00736d"));
-        QVERIFY(cover.save(folder + "/data/cover.png"));
+        QVERIFY(coursefixture::WritePicture(folder + "/data/cover.png", 320, QColor("#00736d")));
         for (const auto &[name, texts] : {std::make_pair(QStringLiteral("intro en.vtt"), kEnglish),
                                           std::make_pair(QStringLiteral("intro-fa.vtt"), kFarsi)}) {
             QFile file(folder + "/data/" + name);
@@ -98,14 +97,8 @@ class TestCaptionPlayback : public QObject {
             {"cdn", QJsonArray{1, 0}},
             {"subs", QJsonArray{QJsonObject{{"lang", "English"}, {"file", "intro en.vtt"}},
                                 QJsonObject{{"lang", "فارسی"}, {"file", "intro-fa.vtt"}}}}}};
-        const QJsonObject course{{"lid", QString(kLid.toHex())},
-                                 {"cid", QString(kCid.toHex())},
-                                 {"sync", 7000},
-                                 {"info", QJsonObject{{"name", "Programming Basics"}, {"img", "cover.png"}}},
-                                 {"data", data}};
-        QFile file(folder + "/course.json");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(course).toJson());
+        QVERIFY(coursefixture::WriteServedCourse(folder, kLid, kCid, 7000,
+                                                 QJsonObject{{"name", "Programming Basics"}, {"img", "cover.png"}}, data));
     }
 
     static void Choose(WFoot *foot, const QString &language)
@@ -119,19 +112,10 @@ class TestCaptionPlayback : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf", ":/font/ft.ttf"})
-            QFontDatabase::addApplicationFont(QLatin1String(font));
-        qApp->setStyleSheet(AppStyleSheet());
-        shots = qEnvironmentVariable("LUMORA_SCREENSHOTS");
-        if (!shots.isEmpty())
-            QVERIFY(QDir().mkpath(shots));
+        testlook::Apply(true);
+        QVERIFY(testlook::ScreenshotFolder(&shots));
         lecture = dir.filePath("lecture.nolt");
-        const QString mp4 = dir.filePath("lecture.mp4");
-        QVERIFY(mediafixture::Ffmpeg(
-            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=960x540:rate=25:duration=%1").arg(kSeconds), "-f",
-             "lavfi", "-i", QStringLiteral("sine=frequency=330:sample_rate=44100:duration=%1").arg(kSeconds),
-             "-c:v", "libx264", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", mp4}));
-        QCOMPARE(mediafixture::RunPack({"pack", mp4, lecture}), 0);
+        QVERIFY(mediafixture::Lecture(lecture, kSeconds, "960x540"));
     }
 
     void cuesFollowThePicture_data()
@@ -153,33 +137,20 @@ private slots:
         QVERIFY(QDir().mkpath(courseFolder));
         QVERIFY(QFile::copy(lecture, courseFolder + "/" + kVideo + ".nolt"));
         WriteServiceFolder(root + "/service", QFileInfo(lecture).size() - 184);
-        QSqlQuery q;
-        q.prepare("INSERT INTO packages (lid) VALUES (?)");
-        q.addBindValue(kLid);
-        QVERIFY(q.exec());
-        q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
-        q.addBindValue(kLid);
-        q.addBindValue(kCid);
-        q.addBindValue(QStringLiteral("{\"name\":\"Programming Basics\"}"));
-        q.addBindValue(courseFolder);
-        QVERIFY(q.exec());
+        QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, QStringLiteral("{\"name\":\"Programming Basics\"}"),
+                                                  courseFolder));
 
         ServiceProcess service;
         QVERIFY2(service.start({"--course", root + "/service", "--fail-reports", "-1"}),
                  qPrintable(service.errorText()));
-        qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
-        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // the file is complete: nothing is fetched
-        auto unset = qScopeGuard([] {
-            qunsetenv("LUMORA_SERVICE");
-            qunsetenv("LUMORA_DELIVERY");
-        });
+        // The file is complete: nothing is fetched.
+        const coursefixture::ServiceAddresses addresses(service.baseUrl().toString().toUtf8());
 
         Win win;
         win.resize(1100, 640);
         win.show();
         QVERIFY(QTest::qWaitForWindowExposed(&win));
-        win.Course(kLid, kCid, false);
-        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
+        QVERIFY(OpenCourseAndWait(win, kLid, kCid));
         // The caption files came with the pictures, by the same request (the name with a space is encoded).
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(courseFolder + "/data/intro en.vtt") &&
                                      QFile::exists(courseFolder + "/data/intro-fa.vtt"),
@@ -187,10 +158,7 @@ private slots:
         QFile fetched(courseFolder + "/data/intro-fa.vtt");
         QVERIFY(fetched.open(QIODevice::ReadOnly));
         QCOMPARE(fetched.readAll(), VttOf(kFarsi));
-        WMedia *media = nullptr;
-        for (WContent *item : win.Side()->CoursePane()->Items())
-            if (item->IdHex() == kVideo)
-                media = qobject_cast<WMedia *>(item);
+        WMedia *media = CourseItem<WMedia>(win, kVideo);
         QVERIFY(media);
 
         Decoder *decoder = win.Engine();
@@ -220,12 +188,6 @@ private slots:
                 wrong << QStringLiteral("%1 ms: %2").arg(ms).arg(layer->ShownTexts().join('|'));
         });
         auto disconnect = qScopeGuard([check] { QObject::disconnect(check); });
-        auto reached = [&playing](int second) {
-            for (const auto &report : playing)
-                if (report[0].toInt() >= second)
-                    return true;
-            return false;
-        };
 
         QTest::mouseClick(media, Qt::LeftButton, Qt::NoModifier, QPoint(20, media->height() / 2));
         QTRY_COMPARE_WITH_TIMEOUT(started.size(), 1, 20000);
@@ -238,14 +200,14 @@ private slots:
         QCOMPARE(Column("SELECT val FROM configs WHERE key = 'psubs'").toByteArray(), QByteArray("English"));
         QVERIFY(layer->HasCues());
         QCOMPARE(layer->geometry(), page->Surface()->Widget()->geometry());
-        QTRY_VERIFY_WITH_TIMEOUT(reached(3), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Reached(playing, 3), 20000);
 
         // Forward past two cues.
         playing.clear();
         foot->Position()->setValue(8);
         QTRY_VERIFY_WITH_TIMEOUT(!playing.isEmpty() && playing.first()[0].toInt() == 8 && playing.first()[1].toBool(),
                                  10000);
-        QTRY_VERIFY_WITH_TIMEOUT(reached(9), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Reached(playing, 9), 20000);
         QVERIFY(seen.contains(4));
 
         // Back, at twice the speed, to the end.

@@ -1,5 +1,7 @@
 #include "mediafixture.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QProcess>
 
 namespace mediafixture {
@@ -37,6 +39,26 @@ bool Ffmpeg(const QStringList &args)
 {
     return Run(QStringLiteral("ffmpeg"), QStringList{QStringLiteral("-nostdin"), QStringLiteral("-y"),
                                                      QStringLiteral("-loglevel"), QStringLiteral("error")} + args) == 0;
+}
+
+bool Lecture(const QString &packed, int seconds, const QString &size, const QStringList &videoOptions)
+{
+    const QFileInfo info(packed);
+    const QString mp4 = info.dir().filePath(info.completeBaseName() + QStringLiteral(".mp4"));
+    const QString duration = QString::number(seconds);
+    QStringList args{"-f", "lavfi", "-i", "testsrc2=size=" + size + ":rate=25:duration=" + duration,
+                     "-f", "lavfi", "-i", "sine=frequency=330:sample_rate=44100:duration=" + duration,
+                     "-c:v", "libx264"};
+    args << videoOptions;
+    args << QStringList{"-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", mp4};
+    if (!Ffmpeg(args))
+        return false;
+    QByteArray err;
+    if (RunPack({QStringLiteral("pack"), mp4, packed}, nullptr, &err) != 0) {
+        qWarning("lumora-pack: %s", err.constData());
+        return false;
+    }
+    return true;
 }
 
 namespace {

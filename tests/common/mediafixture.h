@@ -16,6 +16,11 @@ int RunPack(const QStringList &args, QByteArray *out = nullptr, QByteArray *err 
 bool Synth(const QString &path, double seconds, const QString &size = QStringLiteral("160x120"),
            bool audioOnly = false);
 
+// A lecture encoded by Debian's ffmpeg (a moving test picture of the given size and a 330 Hz tone, H.264
+// without B-frames, a key frame every second, AAC) and packed by lumora-pack into packed; the MP4 stays
+// beside it. videoOptions go after the video codec (a bit rate, say).
+bool Lecture(const QString &packed, int seconds, const QString &size, const QStringList &videoOptions = {});
+
 // Runs ffmpeg quietly with the given arguments (overwrite on); true on exit code 0.
 bool Ffmpeg(const QStringList &args);
 

@@ -7,6 +7,7 @@
 #include "exam/mexam.h"
 #include "exam/wquestion.h"
 #include "store/settings.h"
+#include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
 #include "widgets/bload.h"
 #include "widgets/icons.h"
@@ -153,10 +154,8 @@ void TestLocks::gatedRowsShowALockNamingTheExam()
 {
     QFETCH(QString, language);
     QFETCH(QString, tip);
-    QTranslator translator;
-    QVERIFY(translator.load(":/qm/" + language + ".qm"));
-    QCoreApplication::installTranslator(&translator);
-    auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const testlook::Translation translation(language);
+    QVERIFY(translation.Installed());
 
     Load(Document(true));
     // Rows before the prerequisite, and the exam itself, are free.

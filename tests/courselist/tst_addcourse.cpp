@@ -6,6 +6,8 @@
 #include "course/waddcourse.h"
 #include "settings/efolder.h"
 #include "store/settings.h"
+#include "tests/common/dialogs.h"
+#include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
 
 #include <QClipboard>
@@ -29,22 +31,6 @@ int Count(const QString &table)
 {
     QSqlQuery q("SELECT COUNT(*) FROM " + table);
     return q.next() ? q.value(0).toInt() : -1;
-}
-
-// Waits for the folder chooser that the dialog opens and hands it to act, which accepts or rejects it.
-void OnChooser(std::function<void(QFileDialog *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *chooser = qobject_cast<QFileDialog *>(w); chooser && chooser->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                act(chooser);
-                return;
-            }
-    });
-    poll->start(20);
 }
 
 // Contrast ratio of two colours as the web's accessibility guidelines define it (4.5:1 for body text).
@@ -72,9 +58,7 @@ private slots:
     void initTestCase()
     {
         // The dialog as the program shows it: with its fonts and its style sheet.
-        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf"})
-            QFontDatabase::addApplicationFont(QLatin1String(font));
-        qApp->setStyleSheet(AppStyleSheet());
+        testlook::Apply();
     }
     void init()
     {
@@ -239,10 +223,8 @@ void TestAddCourse::longErrorIsShownWhole()
     QFETCH(QString, linkText);
     QFETCH(bool, usableFolder);
     // The messages are whole sentences only in a language: the bare keys are short.
-    QTranslator translator;
-    QVERIFY(translator.load(":/qm/" + language + ".qm"));
-    QCoreApplication::installTranslator(&translator);
-    auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+    const testlook::Translation translation(language);
+    QVERIFY(translation.Installed());
 
     QTemporaryDir parent;
     QFile blocker(parent.path() + "/file");
@@ -296,25 +278,15 @@ void TestAddCourse::chooseSetsTheFolder()
     dialog.show();
     // The field names a folder that does not exist yet: the chooser starts at the nearest one that does.
     dialog.FolderField()->setText(root.filePath("start/new/course"));
-    QString title;
-    QString shownFolder;
-    bool directoriesOnly = false;
-    OnChooser([&](QFileDialog *chooser) {
-        title = chooser->windowTitle();
-        shownFolder = chooser->directory().absolutePath();
-        directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
-                          chooser->fileMode() != QFileDialog::AnyFile && chooser->fileMode() != QFileDialog::ExistingFile &&
-                          chooser->fileMode() != QFileDialog::ExistingFiles;
-        // Going into the folder and accepting picks it, as the chooser's own "Choose" does.
-        chooser->setDirectory(root.filePath("start/picked"));
-        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->clear();
-        static_cast<QDialog *>(chooser)->accept();
+    testdialogs::ChooserView view;
+    testdialogs::OnChooser([&](QFileDialog *chooser) {
+        view = testdialogs::View(chooser);
+        testdialogs::PickFolder(chooser, root.filePath("start/picked"));
     });
     QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
-    QCOMPARE(title, QString("Choose Storage Folder"));  // the key: no translation is installed here
-    QCOMPARE(shownFolder, root.filePath("start"));
-    QVERIFY(directoriesOnly);
+    QCOMPARE(view.title, QString("Choose Storage Folder"));  // the key: no translation is installed here
+    QCOMPARE(view.folder, root.filePath("start"));
+    QVERIFY(view.foldersOnly);
     QCOMPARE(dialog.FolderField()->text(), root.filePath("start/picked"));
 
     // A chosen folder is the user's: a link typed afterwards does not replace it with the proposal.
@@ -335,7 +307,7 @@ void TestAddCourse::cancelledChooserKeepsTheFolder()
     dialog.LinkField()->setText(kLink);
     const QString proposed = dialog.FolderField()->text();
     QString shownFolder;
-    OnChooser([&](QFileDialog *chooser) {
+    testdialogs::OnChooser([&](QFileDialog *chooser) {
         shownFolder = chooser->directory().absolutePath();
         static_cast<QDialog *>(chooser)->reject();
     });
@@ -352,12 +324,7 @@ void TestAddCourse::chosenFolderOfOtherFilesShowsTheCourseFolder()
     WAddCourse dialog;
     dialog.show();
     dialog.LinkField()->setText(kLink);
-    OnChooser([&](QFileDialog *chooser) {
-        chooser->setDirectory(root.filePath("Videos"));
-        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->clear();
-        static_cast<QDialog *>(chooser)->accept();
-    });
+    testdialogs::OnChooser([&](QFileDialog *chooser) { testdialogs::PickFolder(chooser, root.filePath("Videos")); });
     QTest::mouseClick(dialog.ChooseButton(), Qt::LeftButton);
     // Before anything is stored the field tells where the course's files will go.
     QCOMPARE(dialog.FolderField()->text(), root.filePath("Videos/89abcdef0123456789abcdef"));

@@ -5,6 +5,7 @@
 #include "store/settings.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/urlcatcher.h"
 #include "widgets/wdialog.h"
 
 #include <QDesktopServices>
@@ -189,15 +190,6 @@ void TestCourseList::menuAddresses()
     QCOMPARE(tile->SupportPageUrl(), "https://help.example/en/" + lid + "/" + cid);
     QCOMPARE(tile->DownloadPageUrl(), "https://help.example/en/" + lid + "/00112233445566778899aabbccddeeff/#" + cid);
 }
-
-// Stands in for the desktop's browser and keeps the addresses it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl &url) { urls << url; }
-};
 
 void TestCourseList::downloadPageWithoutSegmentSaysSo()
 {

@@ -15,9 +15,11 @@
 #include "player/wmain.h"
 #include "player/wrate.h"
 #include "store/settings.h"
+#include "tests/common/coursefixture.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 #include "widgets/wdialog.h"
 
 #include <QBuffer>
@@ -33,7 +35,6 @@
 #include <QJsonObject>
 #include <QRegularExpression>
 #include <QPointer>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QtTest>
@@ -181,10 +182,7 @@ class TestMpris : public QObject {
 
     void WriteServiceFolder(const QString &folder, qint64 containerSize)
     {
-        QDir().mkpath(folder + "/data");
-        QImage cover(64, 64, QImage::Format_RGB32);
-        cover.fill(QColor("#00736d"));
-        QVERIFY(cover.save(folder + "/data/cover.png"));
+        QVERIFY(coursefixture::WritePicture(folder + "/data/cover.png", 64, QColor("#00736d")));
         auto video = [containerSize](const QString &id, const QString &name) {
             return QJsonObject{{"_id", id},          {"type", "vid"},
                                {"name", name},       {"stat", 1},
@@ -200,14 +198,8 @@ class TestMpris : public QObject {
                                                                            {"desc", "Ready?"},
                                                                            {"opts", QJsonArray{"yes", "no"}}}}},
                                           {"exam", QJsonObject{{"time", 0}, {"mark", 0}}}}};
-        const QJsonObject course{{"lid", QString(kLid.toHex())},
-                                 {"cid", QString(kCid.toHex())},
-                                 {"sync", 7000},
-                                 {"info", QJsonObject{{"name", "Bus Course"}, {"img", "cover.png"}}},
-                                 {"data", data}};
-        QFile file(folder + "/course.json");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(course).toJson());
+        QVERIFY(coursefixture::WriteServedCourse(folder, kLid, kCid, 7000,
+                                                 QJsonObject{{"name", "Bus Course"}, {"img", "cover.png"}}, data));
     }
 
 private slots:
@@ -217,12 +209,7 @@ private slots:
         client = QDBusConnection::connectToBus(QDBusConnection::SessionBus, QStringLiteral("client"));
         QVERIFY(client.isConnected());
         lecture = dir.filePath("lecture.nolt");
-        const QString mp4 = dir.filePath("lecture.mp4");
-        QVERIFY(mediafixture::Ffmpeg(
-            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=320x180:rate=25:duration=%1").arg(kSeconds), "-f",
-             "lavfi", "-i", QStringLiteral("sine=frequency=330:sample_rate=44100:duration=%1").arg(kSeconds),
-             "-c:v", "libx264", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", mp4}));
-        QCOMPARE(mediafixture::RunPack({"pack", mp4, lecture}), 0);
+        QVERIFY(mediafixture::Lecture(lecture, kSeconds, "320x180"));
     }
 
     void cleanupTestCase() { QDBusConnection::disconnectFromBus(QStringLiteral("client")); }
@@ -269,12 +256,8 @@ private slots:
         QVERIFY(cover.save(&png, "PNG"));
         HeldPictures courseService(png.data());
         QVERIFY(courseService.Listen());
-        qputenv("LUMORA_SERVICE", courseService.Address());
-        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // the file is complete: nothing is fetched
-        auto unset = qScopeGuard([] {
-            qunsetenv("LUMORA_SERVICE");
-            qunsetenv("LUMORA_DELIVERY");
-        });
+        // The file is complete: nothing is fetched.
+        const coursefixture::ServiceAddresses addresses(courseService.Address());
         const QString courseFolder = dir.filePath("held");
         QVERIFY(QDir().mkpath(courseFolder));
         QVERIFY(QFile::copy(lecture, courseFolder + "/" + kFirst + ".nolt"));
@@ -282,25 +265,16 @@ private slots:
         const QJsonArray data{QJsonObject{{"_id", kFirst}, {"type", "vid"}, {"name", "Lesson one"}, {"stat", 1},
                                           {"time", kSeconds * 1000}, {"size", QJsonArray{containerSize, 0}},
                                           {"cdn", QJsonArray{1, 0}}}};
-        QSqlQuery q;
-        q.prepare("INSERT INTO packages (lid) VALUES (?)");
-        q.addBindValue(kLid);
-        QVERIFY(q.exec());
-        q.prepare("INSERT INTO courses (lid, cid, info, data, path) VALUES (?, ?, ?, ?, ?)");
-        q.addBindValue(kLid);
-        q.addBindValue(kCid);
-        q.addBindValue(QStringLiteral("{\"name\":\"Held Course\",\"img\":\"cover.png\"}"));
-        q.addBindValue(QJsonDocument(data).toJson(QJsonDocument::Compact));
-        q.addBindValue(courseFolder);
-        QVERIFY(q.exec());
+        QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid,
+                                                  QStringLiteral("{\"name\":\"Held Course\",\"img\":\"cover.png\"}"),
+                                                  courseFolder, QJsonDocument(data).toJson(QJsonDocument::Compact)));
 
         Win win;
         service = Mpris::ServiceName();
         Listener listener;
         QVERIFY(client.connect(service, kPath, "org.freedesktop.DBus.Properties", "PropertiesChanged", &listener,
                                SLOT(Changed(QString, QVariantMap, QStringList))));
-        win.Course(kLid, kCid, false);
-        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
+        QVERIFY(OpenCourseAndWait(win, kLid, kCid));
         QTRY_COMPARE(courseService.Held(), 1);
         WContent *first = win.Side()->CoursePane()->Items().value(0);
         QVERIFY(first);
@@ -329,25 +303,13 @@ private slots:
         for (const QString &id : {kFirst, kSecond})
             QVERIFY(QFile::copy(lecture, courseFolder + "/" + id + ".nolt"));
         WriteServiceFolder(dir.filePath("service"), QFileInfo(lecture).size() - 184);
-        QSqlQuery q;
-        q.prepare("INSERT INTO packages (lid) VALUES (?)");
-        q.addBindValue(kLid);
-        QVERIFY(q.exec());
-        q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
-        q.addBindValue(kLid);
-        q.addBindValue(kCid);
-        q.addBindValue(QStringLiteral("{\"name\":\"Bus Course\"}"));
-        q.addBindValue(courseFolder);
-        QVERIFY(q.exec());
+        QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, QStringLiteral("{\"name\":\"Bus Course\"}"),
+                                                  courseFolder));
         ServiceProcess courseService;
         QVERIFY2(courseService.start({"--course", dir.filePath("service"), "--fail-reports", "-1"}),
                  qPrintable(courseService.errorText()));
-        qputenv("LUMORA_SERVICE", courseService.baseUrl().toString().toUtf8());
-        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // the files are complete: nothing is fetched
-        auto unset = qScopeGuard([] {
-            qunsetenv("LUMORA_SERVICE");
-            qunsetenv("LUMORA_DELIVERY");
-        });
+        // The files are complete: nothing is fetched.
+        const coursefixture::ServiceAddresses addresses(courseService.baseUrl().toString().toUtf8());
 
         Win win;
         win.resize(1000, 600);
@@ -370,16 +332,9 @@ private slots:
                                SLOT(Changed(QString, QVariantMap, QStringList))));
         QVERIFY(client.connect(service, kPath, kPlayer, "Seeked", &listener, SLOT(Seeked(qlonglong))));
 
-        win.Course(kLid, kCid, false);
-        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
-        WMedia *first = nullptr;
-        WMedia *second = nullptr;
-        for (WContent *item : win.Side()->CoursePane()->Items()) {
-            if (item->IdHex() == kFirst)
-                first = qobject_cast<WMedia *>(item);
-            if (item->IdHex() == kSecond)
-                second = qobject_cast<WMedia *>(item);
-        }
+        QVERIFY(OpenCourseAndWait(win, kLid, kCid));
+        WMedia *first = CourseItem<WMedia>(win, kFirst);
+        WMedia *second = CourseItem<WMedia>(win, kSecond);
         QVERIFY(first && second);
         Decoder *decoder = win.Engine();
         QSignalSpy playing(decoder, &Decoder::Playing);
@@ -481,10 +436,7 @@ private slots:
         QVERIFY(AsMap(listener.Last("Metadata")).isEmpty());
 
         // Quit goes the window's own way: while an exam runs the window stays, with the exam guard's notice.
-        WExam *exam = nullptr;
-        for (WContent *item : win.Side()->CoursePane()->Items())
-            if (item->IdHex() == kExam)
-                exam = qobject_cast<WExam *>(item);
+        WExam *exam = CourseItem<WExam>(win, kExam);
         QVERIFY(exam);
         win.OpenItem(exam);
         win.Main()->Exam()->Start();

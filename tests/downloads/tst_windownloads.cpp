@@ -14,12 +14,14 @@
 #include "player/decoder.h"
 #include "player/downloader.h"
 #include "store/settings.h"
+#include "tests/common/coursefixture.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 #include "widgets/bbutton.h"
 
 #include <QJsonArray>
@@ -27,7 +29,6 @@
 #include <QJsonObject>
 #include <QLabel>
 #include <QPushButton>
-#include <QSqlQuery>
 #include <QtTest>
 #include <memory>
 #include <unistd.h>
@@ -83,8 +84,6 @@ private:
 
     void WriteServiceFolder()
     {
-        const QString folder = folders.path() + "/service";
-        QDir().mkpath(folder);
         const QJsonObject media{{"_id", kVideo},
                                 {"type", "vid"},
                                 {"name", "First"},
@@ -92,14 +91,8 @@ private:
                                 {"time", 10000},
                                 {"size", QJsonArray{double(containerSize), 0}},
                                 {"cdn", QJsonArray{1, 0}}};
-        const QJsonObject course{{"lid", QString(kLid.toHex())},
-                                 {"cid", QString(kCid.toHex())},
-                                 {"sync", 5000},
-                                 {"info", QJsonObject{{"name", "Intro To C"}}},
-                                 {"data", QJsonArray{media}}};
-        QFile file(folder + "/course.json");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(course).toJson());
+        QVERIFY(coursefixture::WriteServedCourse(folders.path() + "/service", kLid, kCid, 5000,
+                                                 QJsonObject{{"name", "Intro To C"}}, QJsonArray{media}));
     }
     void OpenCourse()
     {
@@ -116,13 +109,7 @@ private:
         qputenv("LUMORA_DELIVERY", host->Template().toUtf8());
         Downloads()->SetClock([] { return QDateTime(QDate(2026, 3, 10), QTime(12, 0)); });
     }
-    WMedia *Media() const
-    {
-        for (WContent *item : win->Side()->CoursePane()->Items())
-            if (item->IdHex() == kVideo)
-                return qobject_cast<WMedia *>(item);
-        return nullptr;
-    }
+    WMedia *Media() const { return CourseItem<WMedia>(*win, kVideo); }
 };
 
 void TestWinDownloads::initTestCase()
@@ -143,20 +130,11 @@ void TestWinDownloads::init()
     gSettings->pratea = true;
     WriteServiceFolder();
     QDir().mkpath(CourseFolder());
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid) VALUES (?)");
-    q.addBindValue(kLid);
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue("{\"name\":\"Stored name\"}");
-    q.addBindValue(CourseFolder());
-    QVERIFY(q.exec());
+    QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, "{\"name\":\"Stored name\"}", CourseFolder()));
     host = std::make_unique<FaultHost>();
     QVERIFY(host->Listen());
     host->SetContent(source);
-    qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");
+    qputenv("LUMORA_DELIVERY", coursefixture::kNoDelivery);
 }
 
 void TestWinDownloads::cleanup()

@@ -1,6 +1,7 @@
 """What the end-to-end tests share: the real player started by scripts/demo.sh under Xvfb, driven by mouse
 and keyboard (xdotool) with the widgets found through the accessibility tree (AT-SPI), and screenshots of
 every step."""
+import argparse
 import os
 import re
 import signal
@@ -17,6 +18,29 @@ class Failure(Exception):
 def plain(node):
     """A widget's text without markup or direction marks (rich-text labels report their source)."""
     return re.sub(r"<[^>]+>", "", node.name or "").strip("\u200e\u200f \n")
+
+
+def command_line():
+    """The options CMake passes: --source (the checkout) and --build (the build folder)."""
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--source", required=True)
+    parser.add_argument("--build", required=True)
+    return parser.parse_args()
+
+
+def run(session, passed):
+    """Runs the session and then its checks, stops the player whatever happened, and says how it went.
+    Returns the exit status."""
+    try:
+        session.run()
+        session.check()
+    except Failure as failure:
+        print("FAILED: %s (screenshots in %s)" % (failure, session.options.shots), flush=True)
+        return 1
+    finally:
+        session.stop()
+    print(passed)
+    return 0
 
 
 class Driver:
@@ -201,6 +225,23 @@ class Driver:
         if self.player and self.player.poll() is None:
             os.killpg(self.player.pid, signal.SIGTERM)
             self.player.wait(20)
+
+    def open_course(self, title, segment):
+        """Clicks the course's tile in the list and waits for the course to show the segment, with a
+        screenshot before and after."""
+        tile = self.find_text(title, timeout=60, role="label")
+        self.shot("course-list")
+        self.click(tile)
+        self.find_text(segment, timeout=60, role="label")
+        self.shot("course-open")
+
+    def exit_by_button(self):
+        """Ends the player with its Exit button, as a user would."""
+        self.click(self.find_button("Exit"))
+        try:
+            self.player.wait(60)
+        except subprocess.TimeoutExpired:
+            raise Failure("the player did not end after its Exit button")
 
     def open_item(self, segment, title):
         """Clicks an item's row, opening its segment first when the row is folded away."""

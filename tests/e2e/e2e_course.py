@@ -7,7 +7,6 @@ downloaded files must equal the delivery host's and the course service must hold
 video.
 
 Runs inside `xvfb-run ... dbus-run-session -- e2e_course.py --source DIR --build DIR`."""
-import argparse
 import filecmp
 import json
 import os
@@ -17,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from driver import Driver, Failure
+from driver import Driver, Failure, command_line, run
 
 TITLE = "My First Course"
 PAGE_TEXT = "Every lecture keeps its place"
@@ -54,11 +53,7 @@ def page_text(node):
 class CourseSession(Driver):
     def run(self):
         self.start(["--course", self.options.demo])
-        tile = self.find_text(TITLE, timeout=60, role="label")
-        self.shot("course-list")
-        self.click(tile)
-        self.find_text("First steps", timeout=60, role="label")
-        self.shot("course-open")
+        self.open_course(TITLE, "First steps")
 
         self.open_item("First steps", "Welcome")
         self.wait_position("first video to its end", lambda at, length: length == 8 and at >= 7, timeout=90)
@@ -75,11 +70,7 @@ class CourseSession(Driver):
         self.shot("page")
         self.wait_reports(timeout=30)
 
-        self.click(self.find_button("Exit"))
-        try:
-            self.player.wait(60)
-        except subprocess.TimeoutExpired:
-            raise Failure("the player did not end after its Exit button")
+        self.exit_by_button()
 
     def videos(self):
         with open(os.path.join(self.options.demo, "service", "course.json")) as f:
@@ -125,10 +116,7 @@ class CourseSession(Driver):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build", required=True)
-    options = parser.parse_args()
+    options = command_line()
     work = os.path.join(options.build, "e2e-course")
     shutil.rmtree(work, ignore_errors=True)
     # A space in the path, as authors name folders: the delivery host must still find the files.
@@ -146,17 +134,7 @@ def main():
         print("FAILED: make-course ended with status %d" % made.returncode, flush=True)
         return 1
 
-    session = CourseSession(options)
-    try:
-        session.run()
-        session.check()
-    except Failure as failure:
-        print("FAILED: %s (screenshots in %s)" % (failure, options.shots), flush=True)
-        return 1
-    finally:
-        session.stop()
-    print("end-to-end run of a made course passed; screenshots in " + options.shots)
-    return 0
+    return run(CourseSession(options), "end-to-end run of a made course passed; screenshots in " + options.shots)
 
 
 if __name__ == "__main__":

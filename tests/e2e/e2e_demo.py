@@ -5,7 +5,6 @@ behind: the downloaded media file, the stored position, the reports at the cours
 queue. Screenshots of every step go to --shots.
 
 Runs inside `xvfb-run ... dbus-run-session -- e2e_demo.py --source DIR --build DIR`."""
-import argparse
 import base64
 import filecmp
 import json
@@ -17,7 +16,7 @@ import subprocess
 import sys
 import time
 
-from driver import Driver, Failure, plain
+from driver import Driver, Failure, command_line, plain, run
 
 WELCOME = "4c756d6f72614974656d0001"
 EXAM = "4c756d6f72614974656d0006"
@@ -27,12 +26,7 @@ GATED = "4c756d6f72614974656d0008"
 class Session(Driver):
     def run(self):
         self.start(env_extra={"LUMORA_DEMO_DIR": self.options.demo})
-        tile = self.find_text("Lumora Demo Course", timeout=60, role="label")
-        self.shot("course-list")
-        self.click(tile)
-
-        self.find_text("Getting started", timeout=60, role="label")
-        self.shot("course-open")
+        self.open_course("Lumora Demo Course", "Getting started")
         self.open_item("Getting started", "Welcome to Lumora")
         self.wait_position("playing", lambda at, length: length == 90 and at >= 3, timeout=90)
         self.shot("playing")
@@ -73,11 +67,7 @@ class Session(Driver):
         self.wait_position("gated item plays", lambda at, length: length == 30 and at >= 2, timeout=90)
         self.shot("gated-item-plays")
 
-        self.click(self.find_button("Exit"))
-        try:
-            self.player.wait(60)
-        except subprocess.TimeoutExpired:
-            raise Failure("the player did not end after its Exit button")
+        self.exit_by_button()
         self.shot("closed")
 
     def take_exam(self):
@@ -162,10 +152,7 @@ class Session(Driver):
 
 
 def main():
-    parser = argparse.ArgumentParser()
-    parser.add_argument("--source", required=True)
-    parser.add_argument("--build", required=True)
-    options = parser.parse_args()
+    options = command_line()
     options.demo = os.path.join(options.build, "demo")
     options.profile = os.path.join(options.build, "e2e", "profile")
     options.shots = os.path.join(options.build, "e2e", "shots")
@@ -173,17 +160,7 @@ def main():
     shutil.rmtree(os.path.join(options.build, "e2e"), ignore_errors=True)
     os.makedirs(options.shots)
 
-    session = Session(options)
-    try:
-        session.run()
-        session.check()
-    except Failure as failure:
-        print("FAILED: %s (screenshots in %s)" % (failure, options.shots), flush=True)
-        return 1
-    finally:
-        session.stop()
-    print("end-to-end run passed; screenshots in " + options.shots)
-    return 0
+    return run(Session(options), "end-to-end run passed; screenshots in " + options.shots)
 
 
 if __name__ == "__main__":

@@ -6,6 +6,7 @@
 #include "player/pipeline.h"
 #include "player/seekflags.h"
 #include "tests/common/mediafixture.h"
+#include "tests/common/openqueue.h"
 #include "tests/player/noltinput.h"
 
 #include <QTemporaryDir>
@@ -15,21 +16,12 @@
 namespace {
 
 // Keeps what the pipeline pushes and never pauses.
-struct Collect : FrameQueue {
+struct Collect : OpenQueue {
     struct Picture {
         int width, height, format;
         int64_t pts;
     };
-    QAudioDeviceInfo Device(const QString &) override { return {}; }
-    QAudioFormat Preferred(const QAudioDeviceInfo &) override
-    {
-        QAudioFormat f;
-        f.setSampleRate(48000);
-        f.setChannelCount(2);
-        f.setSampleType(QAudioFormat::SignedInt);
-        f.setSampleSize(16);
-        return f;
-    }
+    Collect() : OpenQueue(48000) {}
     void Start(const QAudioDeviceInfo &, const QAudioFormat &format) override
     {
         ++starts;
@@ -46,18 +38,10 @@ struct Collect : FrameQueue {
     }
     void Clear() override { ++clears; }
     unsigned Size() override { return 31; }
-    void DrainWait() override {}
-    void Stop() override { running = false; }
-    bool Running() override { return running; }
-    bool Playing() override { return true; }
-    void SetPlaying(bool) override {}
-    bool Resync() override { return false; }
-    void SetResync() override {}
     void SetConvertPictures(bool on) override { convert.append(on); }
 
     int starts = 0;
     int clears = 0;
-    bool running = false;
     QAudioFormat output;
     QVector<Picture> pictures;
     qint64 audioSamples = 0;

@@ -9,6 +9,7 @@
 #include "exam/mexam.h"
 #include "exam/wquestion.h"
 #include "store/settings.h"
+#include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
 #include "widgets/bload.h"
 
@@ -107,12 +108,8 @@ class TestExamLanguage : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf"})
-            QFontDatabase::addApplicationFont(QLatin1String(font));
-        qApp->setStyleSheet(AppStyleSheet());
-        shots = qEnvironmentVariable("LUMORA_SCREENSHOTS");
-        if (!shots.isEmpty())
-            QVERIFY(QDir().mkpath(shots));
+        testlook::Apply();
+        QVERIFY(testlook::ScreenshotFolder(&shots));
     }
 
     void pageInLanguage_data()
@@ -126,10 +123,8 @@ private slots:
         QFETCH(QString, language);
         const Texts texts = TextsFor(language);
         const bool english = language == QLatin1String("English");
-        QTranslator translator;
-        QVERIFY(translator.load(":/qm/" + language + ".qm"));
-        QCoreApplication::installTranslator(&translator);
-        auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const testlook::Translation translation(language);
+        QVERIFY(translation.Installed());
 
         TempStore store;
         QVERIFY(store.Open());

@@ -12,10 +12,12 @@
 #include "exam/wquestion.h"
 #include "player/wmain.h"
 #include "store/settings.h"
+#include "tests/common/coursefixture.h"
 #include "tests/common/dialogs.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 #include "widgets/bload.h"
 #include "widgets/merror.h"
 #include "widgets/mload.h"
@@ -27,7 +29,6 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
-#include <QSqlQuery>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTextBlock>
@@ -78,11 +79,7 @@ void WriteServiceFolder(const QString &folder)
     QImage picture(640, 120, QImage::Format_RGB32);
     picture.fill(Qt::darkGreen);
     QVERIFY(picture.save(folder + "/data/page.png"));
-    const QJsonObject course{{"lid", QString(kLid.toHex())}, {"cid", QString(kCid.toHex())}, {"sync", 7000},
-                             {"info", QJsonObject{{"name", "Exams"}}}, {"data", Document()}};
-    QFile file(folder + "/course.json");
-    QVERIFY(file.open(QIODevice::WriteOnly));
-    file.write(QJsonDocument(course).toJson());
+    QVERIFY(coursefixture::WriteServedCourse(folder, kLid, kCid, 7000, QJsonObject{{"name", "Exams"}}, Document()));
 }
 
 const QString kRetakePrefix = QStringLiteral("› شرکت مجدد در آزمون پس از: ");
@@ -149,10 +146,7 @@ void TestExamService::OpenCourse()
 
 WContent *TestExamService::Item(const QString &id) const
 {
-    for (WContent *item : win->Side()->CoursePane()->Items())
-        if (item->IdHex() == id)
-            return item;
-    return nullptr;
+    return CourseItem(*win, id);
 }
 
 void TestExamService::Press(BLoad *button)
@@ -179,16 +173,8 @@ void TestExamService::init()
     gSettings->pratea = true;
     WriteServiceFolder(folders.path() + "/service");
     QDir().mkpath(courseFolder());
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid) VALUES (?)");
-    q.addBindValue(kLid);
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{}', ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(courseFolder());
-    QVERIFY(q.exec());
-    qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");
+    QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, "{}", courseFolder()));
+    qputenv("LUMORA_DELIVERY", coursefixture::kNoDelivery);
 }
 
 void TestExamService::cleanup()

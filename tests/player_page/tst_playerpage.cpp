@@ -21,11 +21,14 @@
 #include "player/wmain.h"
 #include "player/wrate.h"
 #include "store/settings.h"
+#include "tests/common/coursefixture.h"
+#include "tests/common/looks.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/queuedspy.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 #include "widgets/merror.h"
 
 #include <QElapsedTimer>
@@ -34,7 +37,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QSqlQuery>
 #include <QTranslator>
 #include <QProcess>
 #include <cmath>
@@ -74,10 +76,7 @@ class TestPlayerPage : public QObject {
 
     void WriteServiceFolder(const QString &folder, const Texts &texts, qint64 containerSize)
     {
-        QDir().mkpath(folder + "/data");
-        QImage cover(320, 320, QImage::Format_RGB32);
-        cover.fill(QColor("#00736d"));
-        QVERIFY(cover.save(folder + "/data/cover.png"));
+        QVERIFY(coursefixture::WritePicture(folder + "/data/cover.png", 320, QColor("#00736d")));
         const QJsonArray data{
             QJsonObject{{"_id", kVideo},
                         {"type", "vid"},
@@ -95,52 +94,30 @@ class TestPlayerPage : public QObject {
                         {"time", 754000},
                         {"size", QJsonArray{9000000, 0}},
                         {"cdn", QJsonArray{1, 0}}}};
-        const QJsonObject course{{"lid", QString(kLid.toHex())},
-                                 {"cid", QString(kCid.toHex())},
-                                 {"sync", 7000},
-                                 {"info", QJsonObject{{"name", texts.course}, {"img", "cover.png"}}},
-                                 {"data", data}};
-        QFile file(folder + "/course.json");
-        QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QJsonDocument(course).toJson());
+        QVERIFY(coursefixture::WriteServedCourse(folder, kLid, kCid, 7000,
+                                                 QJsonObject{{"name", texts.course}, {"img", "cover.png"}}, data));
     }
 
-    // The store rows and the service folder of an English course with the lecture complete on disk.
-    void PrepareCourse(const QString &root)
+    // The store rows (the course stored under storedName) and the service folder of a course in these texts,
+    // with the lecture complete on disk, and the reference service serving it (extra: its further arguments).
+    void ServeCourse(ServiceProcess &service, const QString &root, const Texts &texts, const QString &storedName,
+                     const QStringList &extra = {})
     {
         const QString courseFolder = root + "/course";
         QVERIFY(QDir().mkpath(courseFolder));
         QVERIFY(QFile::copy(lecture, courseFolder + "/" + kVideo + ".nolt"));
-        WriteServiceFolder(root + "/service", TextsFor("English"), QFileInfo(lecture).size() - 184);
-        QSqlQuery q;
-        q.prepare("INSERT INTO packages (lid) VALUES (?)");
-        q.addBindValue(kLid);
-        QVERIFY(q.exec());
-        q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
-        q.addBindValue(kLid);
-        q.addBindValue(kCid);
-        q.addBindValue(QStringLiteral("{\"name\":\"course\"}"));
-        q.addBindValue(courseFolder);
-        QVERIFY(q.exec());
+        WriteServiceFolder(root + "/service", texts, QFileInfo(lecture).size() - 184);
+        QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, QStringLiteral("{\"name\":\"%1\"}").arg(storedName),
+                                                  courseFolder));
+        QVERIFY2(service.start(QStringList{"--course", root + "/service"} + extra), qPrintable(service.errorText()));
     }
     // Opens the prepared course in the window and returns its video row.
     static WMedia *OpenCourse(Win &win)
     {
         win.resize(1100, 640);
-        win.Course(kLid, kCid, false);
-        if (!QTest::qWaitFor([&win] { return win.CourseOpen() && win.Side()->isEnabled(); }, 10000))
+        if (!OpenCourseAndWait(win, kLid, kCid, 10000))
             return nullptr;
-        for (WContent *item : win.Side()->CoursePane()->Items())
-            if (item->IdHex() == kVideo)
-                return qobject_cast<WMedia *>(item);
-        return nullptr;
-    }
-    static bool Reached(const QueuedSpy &playing, int second)
-    {
-        for (const auto &report : playing)
-            if (report[0].toInt() >= second)
-                return true;
-        return false;
+        return CourseItem<WMedia>(win, kVideo);
     }
     // Root mean square of the left channel over `seconds` from one second after the sound begins.
     static double Level(const QByteArray &pcm, double seconds)
@@ -170,19 +147,10 @@ class TestPlayerPage : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf", ":/font/ft.ttf"})
-            QFontDatabase::addApplicationFont(QLatin1String(font));
-        qApp->setStyleSheet(AppStyleSheet());
-        shots = qEnvironmentVariable("LUMORA_SCREENSHOTS");
-        if (!shots.isEmpty())
-            QVERIFY(QDir().mkpath(shots));
+        testlook::Apply(true);
+        QVERIFY(testlook::ScreenshotFolder(&shots));
         lecture = dir.filePath("lecture.nolt");
-        const QString mp4 = dir.filePath("lecture.mp4");
-        QVERIFY(mediafixture::Ffmpeg(
-            {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=960x540:rate=25:duration=%1").arg(kSeconds), "-f",
-             "lavfi", "-i", QStringLiteral("sine=frequency=330:sample_rate=44100:duration=%1").arg(kSeconds),
-             "-c:v", "libx264", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", mp4}));
-        QCOMPARE(mediafixture::RunPack({"pack", mp4, lecture}), 0);
+        QVERIFY(mediafixture::Lecture(lecture, kSeconds, "960x540"));
     }
 
     void watchPauseSeekClose_data()
@@ -195,10 +163,8 @@ private slots:
     {
         QFETCH(QString, language);
         const Texts texts = TextsFor(language);
-        QTranslator translator;
-        QVERIFY(translator.load(":/qm/" + language + ".qm"));
-        QCoreApplication::installTranslator(&translator);
-        auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const testlook::Translation translation(language);
+        QVERIFY(translation.Installed());
 
         TempStore store;
         QVERIFY(store.Open());
@@ -208,35 +174,15 @@ private slots:
         gSettings->vgpu = false;  // the page is grabbed as widgets; the GPU surface has its own test
 
         const QString root = dir.filePath(language);
-        const QString courseFolder = root + "/course";
-        QVERIFY(QDir().mkpath(courseFolder));
-        QVERIFY(QFile::copy(lecture, courseFolder + "/" + kVideo + ".nolt"));
-        WriteServiceFolder(root + "/service", texts, QFileInfo(lecture).size() - 184);
-        QSqlQuery q;
-        q.prepare("INSERT INTO packages (lid) VALUES (?)");
-        q.addBindValue(kLid);
-        QVERIFY(q.exec());
-        q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, ?, ?)");
-        q.addBindValue(kLid);
-        q.addBindValue(kCid);
-        q.addBindValue(QStringLiteral("{\"name\":\"%1\"}").arg(texts.course));
-        q.addBindValue(courseFolder);
-        QVERIFY(q.exec());
-
         ServiceProcess service;
-        QVERIFY2(service.start({"--course", root + "/service", "--fail-reports", "-1"}),
-                 qPrintable(service.errorText()));
-        qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
-        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");  // the file is complete: nothing is fetched
+        ServeCourse(service, root, texts, texts.course, {"--fail-reports", "-1"});
+        if (QTest::currentTestFailed())
+            return;
+        // The file is complete: nothing is fetched.
+        const coursefixture::ServiceAddresses addresses(service.baseUrl().toString().toUtf8());
 
         Win win;
-        win.resize(1100, 640);
-        win.Course(kLid, kCid, false);
-        QTRY_VERIFY(win.CourseOpen() && win.Side()->isEnabled());
-        WMedia *media = nullptr;
-        for (WContent *item : win.Side()->CoursePane()->Items())
-            if (item->IdHex() == kVideo)
-                media = qobject_cast<WMedia *>(item);
+        WMedia *media = OpenCourse(win);
         QVERIFY(media);
 
         Decoder *decoder = win.Engine();
@@ -266,13 +212,7 @@ private slots:
             QVERIFY(page->rect().contains(page->Notice()->geometry()));
             QVERIFY(page->Notice()->height() < 2 * page->Notice()->fontMetrics().height() + 20);
         }
-        auto reached = [&playing](int second) {
-            for (const auto &report : playing)
-                if (report[0].toInt() >= second)
-                    return true;
-            return false;
-        };
-        QTRY_VERIFY_WITH_TIMEOUT(reached(7), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(Reached(playing, 7), 20000);
         // About real time, with sound or without (a sound output that paced nothing would be done at once).
         QVERIFY2(clock.elapsed() >= 3500, qPrintable(QString::number(clock.elapsed())));
         QVERIFY(win.Playing());
@@ -356,9 +296,6 @@ private slots:
         QVERIFY(Column("SELECT body FROM uploads").toByteArray().endsWith(QByteArray::fromHex(kVideo.toLatin1()) + stretch));
         QTRY_VERIFY(!service.rows("SELECT path FROM hits WHERE method = 'POST'").isEmpty());
         QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 1);
-
-        qunsetenv("LUMORA_SERVICE");
-        qunsetenv("LUMORA_DELIVERY");
     }
 
     // Reports an item sent just before it was closed reach the window afterwards; they must not act on
@@ -370,17 +307,11 @@ private slots:
         gSettings->pratea = true;
         gSettings->vgpu = false;
         const QString root = dir.filePath("stale");
-        PrepareCourse(root);
+        ServiceProcess service;
+        ServeCourse(service, root, TextsFor("English"), "course");
         if (QTest::currentTestFailed())
             return;
-        ServiceProcess service;
-        QVERIFY2(service.start({"--course", root + "/service"}), qPrintable(service.errorText()));
-        qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
-        qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");
-        auto unset = qScopeGuard([] {
-            qunsetenv("LUMORA_SERVICE");
-            qunsetenv("LUMORA_DELIVERY");
-        });
+        const coursefixture::ServiceAddresses addresses(service.baseUrl().toString().toUtf8());
 
         Win win;
         WMedia *media = OpenCourse(win);
@@ -434,17 +365,11 @@ private slots:
             gSettings->vgpu = false;
             gSettings->pgain = gains[i];
             const QString root = dir.filePath(QStringLiteral("volume%1").arg(gains[i]));
-            PrepareCourse(root);
+            ServiceProcess service;
+            ServeCourse(service, root, TextsFor("English"), "course");
             if (QTest::currentTestFailed())
                 return;
-            ServiceProcess service;
-            QVERIFY2(service.start({"--course", root + "/service"}), qPrintable(service.errorText()));
-            qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
-            qputenv("LUMORA_DELIVERY", "127.0.0.1:9/h%1/");
-            auto unset = qScopeGuard([] {
-                qunsetenv("LUMORA_SERVICE");
-                qunsetenv("LUMORA_DELIVERY");
-            });
+            const coursefixture::ServiceAddresses addresses(service.baseUrl().toString().toUtf8());
 
             Win win;
             QCOMPARE(win.Main()->Foot()->Gain()->Slider()->value(), gains[i]);

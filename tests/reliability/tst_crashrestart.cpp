@@ -15,12 +15,14 @@
 #include "player/downloader.h"
 #include "store/settings.h"
 #include "store/store.h"
+#include "tests/common/coursefixture.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/queuerows.h"
 #include "tests/common/serviceprocess.h"
 #include "tests/common/storequery.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/winsteps.h"
 
 #include <QApplication>
 #include <QDir>
@@ -123,14 +125,7 @@ bool WriteServiceCourse(const QString &folder, qint64 containerSize)
                                       {"time", kLectureSeconds * 1000},
                                       {"size", QJsonArray{containerSize, 0}},
                                       {"cdn", QJsonArray{1, 0}}}};
-    const QJsonObject course{{"lid", QString::fromLatin1(kLid.toHex())},
-                             {"cid", QString::fromLatin1(kCid.toHex())},
-                             {"sync", 7000},
-                             {"info", QJsonObject{{"name", "Course"}}},
-                             {"data", data}};
-    QFile file(folder + "/course.json");
-    return QDir().mkpath(folder) && file.open(QIODevice::WriteOnly) &&
-           file.write(QJsonDocument(course).toJson()) > 0;
+    return coursefixture::WriteServedCourse(folder, kLid, kCid, 7000, QJsonObject{{"name", "Course"}}, data);
 }
 
 WMedia *FindVideo(Win &win)
@@ -328,14 +323,8 @@ void TestCrashRestart::killedWhilePlaying()
 {
     // A real lecture, packed by our own tool from what Debian's ffmpeg encodes.
     QTemporaryDir work;
-    const QString mp4 = work.filePath("lecture.mp4");
     const QString packed = work.filePath("lecture.nolt");
-    QVERIFY(mediafixture::Ffmpeg(
-        {"-f", "lavfi", "-i", QStringLiteral("testsrc2=size=640x360:rate=25:duration=%1").arg(kLectureSeconds),
-         "-f", "lavfi", "-i", QStringLiteral("sine=frequency=330:sample_rate=44100:duration=%1").arg(kLectureSeconds),
-         "-c:v", "libx264", "-b:v", "700k", "-bf", "0", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-         mp4}));
-    QCOMPARE(mediafixture::RunPack({"pack", mp4, packed}), 0);
+    QVERIFY(mediafixture::Lecture(packed, kLectureSeconds, "640x360", {"-b:v", "700k"}));
     QFile source(packed);
     QVERIFY(source.open(QIODevice::ReadOnly));
     const QByteArray content = source.readAll();
@@ -348,16 +337,7 @@ void TestCrashRestart::killedWhilePlaying()
     QVERIFY(store.Open());
     const QString course = work.filePath("course");
     QVERIFY(QDir().mkpath(course));
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid) VALUES (?)");
-    q.addBindValue(kLid);
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, info, path) VALUES (?, ?, '{\"name\":\"Course\"}', ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(course);
-    QVERIFY(q.exec());
-    q.finish();
+    QVERIFY(coursefixture::InsertStoredCourse(kLid, kCid, "{\"name\":\"Course\"}", course));
     CloseDefaultStore();
     QVERIFY(WriteServiceCourse(work.filePath("service"), containerSize));
 
@@ -440,8 +420,7 @@ void TestCrashRestart::killedWhilePlaying()
         // Both reports go out: the first watch's, and the one the killed run left while it played.
         QTRY_COMPARE_WITH_TIMEOUT(Column(QStringLiteral("SELECT COUNT(*) FROM uploads")).toInt(), 0, 30000);
         resumedAt = Column(QStringLiteral("SELECT num FROM metas WHERE id=? AND key=0"), {kVideo}).toInt();
-        win.Course(kLid, kCid, false);
-        QTRY_VERIFY_WITH_TIMEOUT(win.CourseOpen() && win.Side()->isEnabled(), 30000);
+        QVERIFY(OpenCourseAndWait(win, kLid, kCid, 30000));
         WMedia *media = FindVideo(win);
         QVERIFY(media);
         win.OpenItem(media);

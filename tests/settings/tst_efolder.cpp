@@ -1,4 +1,5 @@
 #include "settings/efolder.h"
+#include "tests/common/dialogs.h"
 
 #include <QApplication>
 #include <QDir>
@@ -7,26 +8,6 @@
 #include <QTimer>
 #include <QtTest>
 #include <functional>
-
-namespace {
-
-// Waits for the folder chooser that a release opens and hands it to act, which accepts or rejects it.
-void OnChooser(std::function<void(QFileDialog *)> act)
-{
-    auto *poll = new QTimer;
-    QObject::connect(poll, &QTimer::timeout, poll, [poll, act] {
-        for (QWidget *w : QApplication::topLevelWidgets())
-            if (auto *chooser = qobject_cast<QFileDialog *>(w); chooser && chooser->isVisible()) {
-                poll->stop();
-                poll->deleteLater();
-                act(chooser);
-                return;
-            }
-    });
-    poll->start(20);
-}
-
-}  // namespace
 
 class TestEFolder : public QObject {
     Q_OBJECT
@@ -45,25 +26,15 @@ void TestEFolder::pickedFolderBecomesTheText()
     edit.setText(start);
     edit.show();
 
-    QString title;
-    QString shownFolder;
-    bool directoriesOnly = false;
-    OnChooser([&](QFileDialog *chooser) {
-        title = chooser->windowTitle();
-        shownFolder = chooser->directory().absolutePath();
-        directoriesOnly = chooser->testOption(QFileDialog::ShowDirsOnly) &&
-                          chooser->fileMode() != QFileDialog::AnyFile && chooser->fileMode() != QFileDialog::ExistingFile &&
-                          chooser->fileMode() != QFileDialog::ExistingFiles;
-        // Going into the folder and accepting picks it, as the chooser's own "Choose" does.
-        chooser->setDirectory(picked);
-        if (auto *name = chooser->findChild<QLineEdit *>(QStringLiteral("fileNameEdit")))
-            name->clear();
-        static_cast<QDialog *>(chooser)->accept();
+    testdialogs::ChooserView view;
+    testdialogs::OnChooser([&](QFileDialog *chooser) {
+        view = testdialogs::View(chooser);
+        testdialogs::PickFolder(chooser, picked);
     });
     QTest::mouseClick(&edit, Qt::LeftButton);
-    QCOMPARE(title, QString("Select Folder"));
-    QCOMPARE(shownFolder, QDir(start).absolutePath());
-    QVERIFY(directoriesOnly);
+    QCOMPARE(view.title, QString("Select Folder"));
+    QCOMPARE(view.folder, QDir(start).absolutePath());
+    QVERIFY(view.foldersOnly);
     QCOMPARE(QDir(edit.text()).absolutePath(), QDir(picked).absolutePath());
 }
 
@@ -74,7 +45,7 @@ void TestEFolder::cancelChangesNothing()
     edit.setText(root.path());
     edit.show();
     bool opened = false;
-    OnChooser([&](QFileDialog *chooser) {
+    testdialogs::OnChooser([&](QFileDialog *chooser) {
         opened = true;
         chooser->reject();
     });

@@ -10,6 +10,7 @@
 #include "base/brand.h"
 #include "settings/ssettings.h"
 #include "store/settings.h"
+#include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
 #include "widgets/wslider.h"
 
@@ -137,13 +138,9 @@ class TestSettingsLook : public QObject {
 private slots:
     void initTestCase()
     {
-        for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf"})
-            QFontDatabase::addApplicationFont(QLatin1String(font));
-        qApp->setStyleSheet(AppStyleSheet());
+        testlook::Apply();
         background = Luminance(QColor(QLatin1String(Brand::sideBarColor)).rgb());
-        shots = qEnvironmentVariable("LUMORA_SCREENSHOTS");
-        if (!shots.isEmpty())
-            QVERIFY(QDir().mkpath(shots));
+        QVERIFY(testlook::ScreenshotFolder(&shots));
     }
 
     void pane_data()
@@ -155,10 +152,8 @@ private slots:
     void pane()
     {
         QFETCH(QString, language);
-        QTranslator translator;
-        QVERIFY(translator.load(":/qm/" + language + ".qm"));
-        QCoreApplication::installTranslator(&translator);
-        auto uninstall = qScopeGuard([&translator] { QCoreApplication::removeTranslator(&translator); });
+        const testlook::Translation translation(language);
+        QVERIFY(translation.Installed());
 
         TempStore store;
         QVERIFY(store.Open());

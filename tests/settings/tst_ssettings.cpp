@@ -5,7 +5,9 @@
 #include "store/settings.h"
 #include "store/store.h"
 #include "tests/common/dialogs.h"
+#include "tests/common/looks.h"
 #include "tests/common/tempstore.h"
+#include "tests/common/urlcatcher.h"
 #include "widgets/bbutton.h"
 #include "widgets/wdialog.h"
 #include "widgets/wslider.h"
@@ -86,9 +88,7 @@ private:
 void TestSSettings::initTestCase()
 {
     // The pane as the program shows it: its fonts and its style sheet.
-    for (const char *font : {":/font/fn.ttf", ":/font/fb.ttf"})
-        QFontDatabase::addApplicationFont(QLatin1String(font));
-    qApp->setStyleSheet(AppStyleSheet());
+    testlook::Apply();
 }
 
 void TestSSettings::init()
@@ -398,15 +398,6 @@ void TestSSettings::cancelledResetChangesNothing()
     QCOMPARE(Stored("vgpu"), QByteArray("1"));
     QVERIFY(AllWrites().isEmpty());
 }
-
-// Stands in for the desktop's browser and keeps the addresses it was asked to open.
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> urls;
-public slots:
-    void Open(const QUrl &url) { urls << url; }
-};
 
 void TestSSettings::helpOpensTheSettingsPage()
 {

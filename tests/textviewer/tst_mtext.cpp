@@ -2,6 +2,7 @@
 // or open. Pictures are real PNG files in a data folder; a listening socket shows that nothing is
 // fetched from the network.
 #include "exam/mtext.h"
+#include "tests/common/urlcatcher.h"
 
 #include <QDesktopServices>
 #include <QImage>
@@ -24,14 +25,6 @@ bool SavePicture(const QString &path, int width, int height)
 const QChar objectMark(QChar::ObjectReplacementCharacter);
 
 }  // namespace
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened.append(url); }
-};
 
 class TestMText : public QObject {
     Q_OBJECT
@@ -84,7 +77,7 @@ void TestMText::cleanupTestCase()
 
 void TestMText::init()
 {
-    catcher.opened.clear();
+    catcher.urls.clear();
     text = std::make_unique<MText>();
     text->SetDataFolder(QDir(dir.path() + "/course/data"));
     text->resize(600, 400);
@@ -264,9 +257,9 @@ void TestMText::onlyWebAndMailLinksOpen()
     text->Show("T", QString("<a href='%1'>go</a>").arg(link));
     emit text->anchorClicked(QUrl(link));
     QCOMPARE(opened.size(), opens ? 1 : 0);
-    QCOMPARE(catcher.opened.size(), opens ? 1 : 0);
+    QCOMPARE(catcher.urls.size(), opens ? 1 : 0);
     if (opens)
-        QCOMPARE(catcher.opened.first(), QUrl(link));
+        QCOMPARE(catcher.urls.first(), QUrl(link));
     // The viewer itself never follows a link.
     QCOMPARE(text->source(), QUrl());
     QCOMPARE(text->document()->firstBlock().next().text(), QStringLiteral("go"));
@@ -285,7 +278,7 @@ void TestMText::clickedScriptLinkDoesNothing()
         QTest::mouseClick(text->viewport(), Qt::LeftButton, Qt::NoModifier, at);
     }
     QTest::qWait(50);
-    QVERIFY(catcher.opened.isEmpty());
+    QVERIFY(catcher.urls.isEmpty());
     QCOMPARE(text->source(), QUrl());
     QCOMPARE(text->document()->firstBlock().next().text(), QStringLiteral("click me please"));
 }

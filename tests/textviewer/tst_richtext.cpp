@@ -3,6 +3,7 @@
 #include "course/wcourse.h"
 #include "course/wsegment.h"
 #include "widgets/richtext.h"
+#include "tests/common/urlcatcher.h"
 
 #include <QDesktopServices>
 
@@ -12,14 +13,6 @@
 #include <QLabel>
 #include <QTemporaryDir>
 #include <QtTest>
-
-class UrlCatcher : public QObject {
-    Q_OBJECT
-public:
-    QList<QUrl> opened;
-public slots:
-    void Open(const QUrl &url) { opened.append(url); }
-};
 
 class TestRichText : public QObject {
     Q_OBJECT
@@ -117,7 +110,7 @@ void TestRichText::descriptionsShowNoPicturesAndOpenOnlyWebLinks()
     QVERIFY(!desc->text().contains(dir.path()));
     for (const char *link : {"javascript:alert(1)", "file:///etc/passwd", "https://example.org/x"})
         emit desc->linkActivated(QLatin1String(link));
-    QCOMPARE(catcher.opened, QList<QUrl>{QUrl("https://example.org/x")});
+    QCOMPARE(catcher.urls, QList<QUrl>{QUrl("https://example.org/x")});
     for (const char *scheme : {"https", "file", "javascript"})
         QDesktopServices::unsetUrlHandler(QLatin1String(scheme));
 }
