@@ -435,9 +435,12 @@ void TestCrashRestart::killedWhilePlaying()
     // The position the killed run reached, to within the last few seconds, is where the lecture goes on.
     QVERIFY2(resumedAt >= playingAt - 6 && resumedAt <= playingAt + 1,
              qPrintable(QStringLiteral("kept %1, last said %2").arg(resumedAt).arg(playingAt)));
-    const auto received =
-        service.rows(QStringLiteral("SELECT item, stretches FROM reports WHERE type = 110 ORDER BY id"));
+    // The two stored reports go out together, so they may arrive in either order: the first watch's
+    // is the one from second 0.
+    auto received = service.rows(QStringLiteral("SELECT item, stretches FROM reports WHERE type = 110 ORDER BY id"));
     QCOMPARE(received.size(), 2);
+    if (!received.at(0).value("stretches").toString().startsWith(QLatin1String("0-")))
+        std::swap(received[0], received[1]);
     QCOMPARE(received.at(0).value("item").toString(), QString::fromLatin1(kVideo.toHex()));
     QCOMPARE(received.at(0).value("stretches").toString(), QStringLiteral("0-%1").arg(qRound(closedAt / 5.0)));
     QCOMPARE(received.at(1).value("item").toString(), QString::fromLatin1(kVideo.toHex()));
