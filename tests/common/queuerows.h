@@ -5,12 +5,13 @@
 #include <QString>
 #include <QVariant>
 
-inline bool InsertCourse(const QByteArray &lid, const QByteArray &cid, const QString &folder)
+inline bool InsertCourse(const QByteArray &lid, const QByteArray &cid, const QString &folder,
+                         const QString &segment = QStringLiteral("0123456789abcdef0123456789abcdef"))
 {
     QSqlQuery q;
     q.prepare(QStringLiteral("INSERT INTO packages (lid, info) VALUES (?, ?)"));
     q.addBindValue(lid);
-    q.addBindValue(QStringLiteral("{\"seg\":\"0123456789abcdef0123456789abcdef\"}"));
+    q.addBindValue(QStringLiteral("{\"seg\":\"%1\"}").arg(segment));
     if (!q.exec())
         return false;
     q.prepare(QStringLiteral("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)"));

@@ -6,6 +6,7 @@
 #include "player/downloader.h"
 #include "tests/common/mediafixture.h"
 #include "tests/common/nginxprocess.h"
+#include "tests/common/queuerows.h"
 #include "tests/common/tempstore.h"
 #include "widgets/bbutton.h"
 
@@ -66,16 +67,7 @@ void TestNginxDownloads::queueFetchesResumesAndMarks()
 {
     TempStore store;
     QVERIFY(store.Open());
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(QStringLiteral("{\"seg\":\"%1\"}").arg(kSegment));
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(userDir.path());
-    QVERIFY(q.exec());
+    QVERIFY(InsertCourse(kLid, kCid, userDir.path(), kSegment));
     const qint64 size = source.size() - Downloader::HeaderLength(source.at(0));
     const qint64 stored = source.size() / 3;
     {

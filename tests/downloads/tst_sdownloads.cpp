@@ -7,6 +7,7 @@
 #include "player/downloader.h"
 #include "tests/common/faulthost.h"
 #include "tests/common/storequery.h"
+#include "tests/common/queuerows.h"
 #include "tests/common/tempstore.h"
 #include "widgets/bbutton.h"
 #include "widgets/wload.h"
@@ -170,16 +171,7 @@ void TestSDownloads::init()
     store = std::make_unique<TempStore>();
     QVERIFY(store->Open());
     folder = std::make_unique<QTemporaryDir>();
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(QStringLiteral("{\"seg\":\"%1\"}").arg(kSegment));
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(folder->path());
-    QVERIFY(q.exec());
+    QVERIFY(InsertCourse(kLid, kCid, folder->path(), kSegment));
     host = std::make_unique<FaultHost>();
     QVERIFY(host->Listen());
     content = MediaBytes(3, kPayload, 7);

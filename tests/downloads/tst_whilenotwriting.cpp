@@ -6,6 +6,7 @@
 #include "download/wdownload.h"
 #include "player/downloader.h"
 #include "tests/common/faulthost.h"
+#include "tests/common/queuerows.h"
 #include "tests/common/tempstore.h"
 
 #include <QDir>
@@ -73,22 +74,8 @@ void TestWhileNotWriting::init()
     store = std::make_unique<TempStore>();
     QVERIFY(store->Open());
     folder = std::make_unique<QTemporaryDir>();
-    QSqlQuery q;
-    q.prepare("INSERT INTO packages (lid, info) VALUES (?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(QStringLiteral("{\"seg\":\"%1\"}").arg(kSegment));
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO courses (lid, cid, path) VALUES (?, ?, ?)");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(folder->path());
-    QVERIFY(q.exec());
-    q.prepare("INSERT INTO downloads (lid, cid, mid, low, size, name) VALUES (?, ?, ?, 0, ?, 'First')");
-    q.addBindValue(kLid);
-    q.addBindValue(kCid);
-    q.addBindValue(kMid);
-    q.addBindValue(kPayload);
-    QVERIFY(q.exec());
+    QVERIFY(InsertCourse(kLid, kCid, folder->path(), kSegment));
+    QVERIFY(InsertDownload(kLid, kCid, kMid, kPayload, "First"));
     content = MediaBytes(kPayload);
 }
 

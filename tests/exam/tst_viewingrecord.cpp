@@ -49,6 +49,20 @@ int StoredUploads()
     return Column("SELECT COUNT(*) FROM uploads").toInt();
 }
 
+
+// Opens the item and plays it second by second from `from` to `to` (the first report a jump unless it is
+// second 0). With a length, keeps it in the store whenever a keep is due, as the window does, and leaves
+// the last keep's share in *share. False when the store refused a keep.
+bool Play(ViewingRecord &record, int from, int to, int length = -1, int *share = nullptr)
+{
+    record.Open(kLid, kCid, kMid);
+    record.Start();
+    int kept = 0;
+    for (int second = from; second <= to; ++second)
+        if (record.At(second, second == from && from != 0) && length >= 0 && !record.Keep(length, share ? share : &kept))
+            return false;
+    return true;
+}
 }  // namespace
 
 Q_DECLARE_METATYPE(QVector<Report>)
@@ -200,12 +214,8 @@ void TestViewingRecord::closedBeforeAnyReportKeepsShare()
 void TestViewingRecord::playingKeepsPendingCopyAndClosingQueuesIt()
 {
     ViewingRecord record(uploads.get());
-    record.Open(kLid, kCid, kMid);
-    record.Start();
     int share = 0;
-    for (int second = 0; second <= 40; ++second)
-        if (record.At(second, false))
-            QVERIFY(record.Keep(100, &share));
+    QVERIFY(Play(record, 0, 40, 100, &share));
     QCOMPARE(share, 400);
     QVERIFY(record.Reported());
     // What a crash now would leave: the position and the report closing would have queued.
@@ -268,10 +278,7 @@ void TestViewingRecord::failedCommitNeverNamesARolledBackRow()
     }
     QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
     ViewingRecord record(uploads.get());
-    record.Open(kLid, kCid, kMid);
-    record.Start();
-    for (int second = 0; second <= 60; ++second)
-        record.At(second, false);
+    QVERIFY(Play(record, 0, 60));
 
     {
         QSqlDatabase reader = QSqlDatabase::addDatabase("QSQLITE", "reader");
@@ -356,12 +363,8 @@ void TestViewingRecord::refusedReportLeavesOneCopyForTheNextStart()
     qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
     QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
     ViewingRecord record(uploads.get());
-    record.Open(kLid, kCid, kMid);
-    record.Start();
     int share = 0;
-    for (int second = 0; second <= 60; ++second)
-        if (record.At(second, false))
-            QVERIFY(record.Keep(60, &share));
+    QVERIFY(Play(record, 0, 60, 60, &share));
     QByteArray pending;
     QVERIFY(Store::Metas::Buf(kMid, ViewingLog::kPendingReportKey, &pending));  // what a crash would leave
     const QByteArray keptCopy = pending;
@@ -405,19 +408,11 @@ void TestViewingRecord::acceptedEarlierReportLeavesTheNextRunsCopy()
     qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
     QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
     ViewingRecord record(uploads.get());
-    record.Open(kLid, kCid, kMid);
-    record.Start();
     int share = 0;
-    for (int second = 0; second <= 60; ++second)
-        if (record.At(second, false))
-            QVERIFY(record.Keep(60, &share));
+    QVERIFY(Play(record, 0, 60, 60, &share));
     QVERIFY(CloseWhileRead(record, false));
 
-    record.Open(kLid, kCid, kMid);
-    record.Start();
-    for (int second = 100; second <= 130; ++second)
-        if (record.At(second, second == 100))
-            QVERIFY(record.Keep(200, &share));
+    QVERIFY(Play(record, 100, 130, 200, &share));
     const QByteArray nextRun =
         UploadQueue::Body(UploadQueue::kViewingReport, kLid, kCid, UploadQueue::ViewingPayload(kMid, {{20, 26}}));
     QByteArray pending;
@@ -440,10 +435,7 @@ void TestViewingRecord::transactionGoneMidCloseSendsTheStoredRow()
     qputenv("LUMORA_SERVICE", service.baseUrl().toString().toUtf8());
     QSignalSpy replied(uploads.get(), &UploadQueue::Replied);
     ViewingRecord record(uploads.get());
-    record.Open(kLid, kCid, kMid);
-    record.Start();
-    for (int second = 0; second <= 60; ++second)
-        record.At(second, false);
+    QVERIFY(Play(record, 0, 60));
     QSqlQuery rollBack;
     QVERIFY(rollBack.exec("CREATE TRIGGER gone BEFORE INSERT ON metas WHEN NEW.key = 2 "
                           "BEGIN SELECT RAISE(ROLLBACK, 'disk full'); END"));
