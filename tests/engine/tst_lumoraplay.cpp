@@ -68,7 +68,7 @@ private slots:
         QVERIFY(dropped >= 0);
         if (bytes > 0) {
             // Every picture was decoded. The end rewinds to the first picture and shows it paused; the tool
-            // reads its counters when the end's report reaches its event loop, which may come after that.
+            // counts drops up to the end's report, but its picture count may already hold that first one.
             QVERIFY2(painted + dropped == 100 || painted + dropped == 101,
                      qPrintable(QStringLiteral("%1 painted, %2 dropped").arg(painted).arg(dropped)));
             const qint64 written = Figure(out, "audio bytes written:");

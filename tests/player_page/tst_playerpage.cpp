@@ -325,18 +325,21 @@ private slots:
         QThread::msleep(2500);
         QVERIFY(playing.sent > sent);
         win.CloseMedia(false, false);
+        const int closedAt = Column("SELECT num FROM metas WHERE id = ? AND key = 0", {media->id}).toInt();
+        QVERIFY(closedAt >= 2);
         QCOMPARE(win.Main()->Foot()->Position()->value(), 0);
         QTest::qWait(300);
         QCOMPARE(win.Main()->Foot()->Position()->value(), 0);
         QVERIFY(!win.Main()->Foot()->isVisible());
         QVERIFY(!win.Main()->Error()->isVisible());
 
-        // The next item gets none of the old one's position: closed at once, it stores 0 and no stretch.
+        // The next item gets none of the old one's reports: closed at once, before its own first report, it
+        // records no stretch and leaves the remembered position where the last close put it.
         win.OpenItem(media);
         QThread::msleep(500);
         QVERIFY(win.Stretches().isEmpty());
         win.CloseMedia(false, false);
-        QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 0", {media->id}).toInt(), 0);
+        QCOMPARE(Column("SELECT num FROM metas WHERE id = ? AND key = 0", {media->id}).toInt(), closedAt);
         QCOMPARE(Column("SELECT COUNT(*) FROM uploads").toInt(), 0);
 
         // An error an earlier open sends late is no error of the item open now.

@@ -12,6 +12,15 @@ PlaySession::PlaySession(const Options &options, QObject *parent) : QObject(pare
 {
     connect(&decoder, &Decoder::Started, this, &PlaySession::OnStarted);
     connect(&decoder, &Decoder::Playing, this, &PlaySession::OnPlaying);
+    connect(
+        &decoder, &Decoder::Playing, this,
+        [this](int second) {
+            if (second != -2 || endTaken)
+                return;
+            droppedAtEnd = decoder.framesDropped.load();
+            endTaken = true;
+        },
+        Qt::DirectConnection);
     connect(&decoder, &Decoder::Error, this, &PlaySession::OnError);
     connect(&decoder, &Decoder::Paint, this, [](AVFrame *frame) { av_frame_free(&frame); });
     connect(&decoder, &Decoder::NoSound, this, [] {
@@ -107,7 +116,7 @@ void PlaySession::Finish(int exitCode)
     std::printf("frames painted: %lld\nframes dropped: %lld\naudio bytes written: %lld\n"
                 "audio bytes without sound: %lld\n",
                 static_cast<long long>(decoder.Output().framesPainted.load()),
-                static_cast<long long>(decoder.framesDropped.load()),
+                static_cast<long long>(endTaken ? droppedAtEnd.load() : decoder.framesDropped.load()),
                 static_cast<long long>(decoder.Output().bytesWritten.load()),
                 static_cast<long long>(decoder.Output().bytesSilent.load()));
     std::fflush(stdout);

@@ -3,6 +3,7 @@
 #include "player/decoder.h"
 
 #include <QObject>
+#include <atomic>
 #include <QTemporaryDir>
 
 // One file played through the engine without a window: reports each second and the totals at the end.
@@ -43,4 +44,9 @@ private:
     Downloader *fetcher = nullptr;  // owned by the decoder, with --hosts only
     int firstSecond = -1;
     bool done = false;
+    // Pictures dropped when the engine reported the end, taken on its thread: the rewind after the end
+    // decodes the first pictures again, and drops some while its queue is short, before the report reaches
+    // this thread. (Only the rewind's first picture is painted: it waits there, paused.)
+    std::atomic<bool> endTaken{false};
+    std::atomic<qint64> droppedAtEnd{0};
 };
